@@ -1,0 +1,17 @@
+// Hand-overs: a step returns the step that comes next instead of calling
+// it, so nothing is ever resumed and a thousand round trips use no more
+// stack than one.
+#pragma once
+#include <functional>
+
+struct Step {
+  std::function<Step()> run;  // empty: nothing follows
+};
+
+// A restart of the program: abandons whatever runs and starts over at
+// program_start.
+struct ProgramRestart {};
+
+// Runs steps until one ends the program (by ProgramEnd, which propagates).
+// A ProgramRestart closes the files left open and runs restart_step.
+void run_steps(Step first, Step (*restart_step)());

@@ -1,0 +1,61 @@
+#include "control/error_handlers.h"
+
+#include "control/dispatcher.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/program_end.h"
+#include "platform/text.h"
+
+namespace {
+void wait_for_any_key() {
+  while (!poll_any_key()) {
+  }
+}
+
+// Shows the message for a path error; false for a number that is passed over.
+bool report_path_error(int code) {
+  if (code == kErrPathNotFound) {
+    color(7, 0);
+    cls();
+    locate(13, 11);
+    color(12, 0);
+    print_text("You've entered an INVALID directory, hit a key to continue.", true);
+    print_text("", true);
+    print_text("", true);
+  } else if (code == kErrAccess) {
+    locate(13, 21);
+    color(12, 0);
+    print_text("INVALID file/directory, hit a key to continue.", true);
+  } else {
+    return false;
+  }
+  wait_for_any_key();
+  color(7, 0);
+  cls();
+  return true;
+}
+}  // namespace
+
+void arm_error_handler(ErrorHandler handler) { set_error_handler(handler); }
+
+void interactive_error_handler(int code) {
+  if (report_path_error(code)) throw ProgramRestart{};
+}
+
+void command_line_error_handler(int code) {
+  if (report_path_error(code)) end_program(kExitPathError);
+}
+
+void exit_with_farewell() {
+  color(7, 0);
+  cls();
+  locate(12, 1);
+  color(12);
+  print_text(spaces(5) + "Thank you for using another fine product from Mendolin Software!", true);
+  close_all_files();
+  locate(14, 1);
+  color(7, 0);
+  close_all_files();
+  end_program(kExitOk);
+}

@@ -1,0 +1,46 @@
+#include "control/main_menu.h"
+
+#include "control/error_handlers.h"
+#include "control/state.h"
+#include "platform/console.h"
+#include "platform/text.h"
+#include "ui/dialogs.h"
+#include "ui/one_key_prompt.h"
+#include "ui/path_editor.h"
+#include "ui/prompts.h"
+#include "ui/screen_images.h"
+#include "ui/show_screen.h"
+
+namespace {
+bool menu_option(const std::string& key) { return key == "C" || key == "R" || key == "P" || key == "E"; }
+}  // namespace
+
+Step show_main_menu(const std::string& path) {
+  cls();
+  show_screen(menu_screen, 0);
+  std::string s = "Corvanta Main Directory Set At: " + path;
+  int col = (80 - static_cast<int>(s.size())) / 2;
+  locate(6, col < 1 ? 1 : col);
+  color(14, 1);
+  print_text(s, true);
+  locate(3, 69);
+  color(10, 1);
+  print_text(" ", true);
+
+  OneKeyPrompt prompt{23, 52, common_ignored_codes(), "\r\t\x03\x1b", true, menu_option};
+  prompt.ignored_codes.push_back(133);
+  prompt.ignored_codes.push_back(134);
+  std::string key = run_one_key_prompt(prompt);
+  if (key == "C") return Step{continue_with_backup};
+  if (key == "R") return Step{prompt_source_drive};
+  if (key == "P") return Step{enter_host_path};
+  exit_with_farewell();
+}
+
+Step continue_with_backup() {
+  host_drive = left(host_path, 2);
+  mid(host_dir, host_path, 4, static_cast<int>(host_path.size()) - 3);
+  arm_error_handler(interactive_error_handler);
+  probe_host_dir();
+  return Step{prompt_target_drive};
+}

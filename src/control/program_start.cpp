@@ -1,0 +1,55 @@
+#include "control/program_start.h"
+
+#include "control/error_handlers.h"
+#include "control/main_menu.h"
+#include "control/state.h"
+#include "platform/command_tail.h"
+#include "platform/files.h"
+#include "platform/interpreter.h"
+#include "platform/text.h"
+#include "ui/dialogs.h"
+
+std::string command_tail;
+
+namespace {
+std::string g_start_line;  // the line read back; kept when a later capture fails
+}
+
+Step program_start() {
+  arm_error_handler(interactive_error_handler);
+  capture_start_directory();
+  command_tail = ucase(command_tail_text());
+  if (command_tail.empty()) return Step{show_title};
+  parse_command_line();
+  return Step{[] { return confirm_command_line_backup(host_path, target_drive, volume_size); }};
+}
+
+void capture_start_directory() {
+  run_command("CD > TEMP.@@@");
+  open_file("TEMP.@@@", 5, FileMode::input);
+  read_line(5, g_start_line);
+  close_file(5);
+  delete_file("TEMP.@@@");
+  start_drive = trim(ucase(left(g_start_line, 2)));
+  std::string dir;
+  mid(dir, g_start_line, 4, static_cast<int>(g_start_line.size()) - 3);
+  if (static_cast<int>(g_start_line.size()) - 3 >= 0) start_dir = trim(ucase(dir));
+}
+
+void parse_command_line() {
+  const std::string& t = command_tail;
+  int first_blank = instr(1, t, " ");
+  std::string path_token = trim(ucase(left(t, first_blank)));
+  if (!path_token.empty() && path_token.back() == '\\') path_token.back() = ' ';
+  host_drive = left(path_token, 2);
+  mid(host_dir, path_token, 4, static_cast<int>(path_token.size()) - 3);
+  std::string drive;
+  mid(drive, t, first_blank + 1, 1);
+  target_drive = trim(drive);
+  int second_blank = instr(first_blank + 1, t, " ");
+  std::string size;
+  mid(size, t, second_blank + 1, 4);
+  volume_size = trim(size);
+  if (volume_size == "AUTO") volume_size = "a";
+  host_path = path_token;
+}

@@ -1,0 +1,60 @@
+#include "control/state.h"
+#include "jobs/batch_file.h"
+#include "jobs/jobs.h"
+#include "jobs/log_record.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/exit_notes.h"
+#include "platform/files.h"
+#include "platform/interpreter.h"
+#include "platform/text.h"
+#include "ui/screen_images.h"
+#include "ui/show_screen.h"
+
+namespace {
+Step run_job(JobKind kind) {
+  bool backup = kind == JobKind::backup;
+  color(7, 0);
+  cls();
+  show_screen(working_screen, 0);
+
+  open_file(host_path + "\\KEEPSAKE.LOG", 2, FileMode::append);
+  for (const std::string& line : log_header_lines(kind, time_text(), date_text())) write_text(2, line);
+
+  // The archiver must never run anywhere but in the host directory.
+  bool in_host_dir = run_command(host_drive) == RunStatus::done;
+  in_host_dir = run_command("CD\\" + host_dir) == RunStatus::done && in_host_dir;
+
+  bool started = false;
+  std::string word;
+  if (in_host_dir) {
+    if (backup) delete_file("TEST.TMP");
+    open_file("TEMPWORK.BAT", 3, FileMode::output);
+    for (const std::string& line : batch_file_lines(kind)) write_text(3, line);
+    close_file(3);
+    locate(18, 1);
+    color(7, 0);
+    started = run_command(backup ? "TEMPWORK" : "TEMPWORK.BAT") != RunStatus::not_started;
+    delete_file("TEMPWORK.BAT");
+    open_file("TEMP.$$$", 4, FileMode::input);
+    read_line(4, word);
+    close_file(4);
+    delete_file("TEMP.$$$");
+  } else {
+    add_exit_note("the host directory " + host_drive + "\\" + host_dir + " could not be made current; nothing was run");
+  }
+  run_command(start_drive);
+  run_command("CD\\" + start_dir);
+
+  word = ucase(trim(word));
+  // A failure is never reported as success: no archiver, or no word from it.
+  if (!in_host_dir || !started || word.empty()) {
+    if (in_host_dir && started) add_exit_note("the batch file left no result word in TEMP.$$$");
+    report_outcome(JobOutcome::FATAL);
+  }
+  report_outcome(classify_result_word(word));
+}
+}  // namespace
+
+Step run_backup_job() { return run_job(JobKind::backup); }
+Step run_restore_job() { return run_job(JobKind::restore); }

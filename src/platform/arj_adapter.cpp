@@ -1,0 +1,182 @@
+#include "platform/arj_adapter.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/console.h"
+#include "platform/dos_names.h"
+#include "platform/drives.h"
+#include "platform/exit_notes.h"
+
+namespace {
+// A DOS path as a host path: existing components found without regard to
+// case, missing ones kept as written; a trailing separator is kept.
+bool host_path_for(const std::string& dos, std::string& host, std::string& why) {
+  std::string rest = dos;
+  char drive = current_drive();
+  if (rest.size() >= 2 && rest[1] == ':') {
+    if (!std::isalpha(static_cast<unsigned char>(rest[0]))) {
+      why = "no such drive in " + dos;
+      return false;
+    }
+    drive = static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0])));
+    rest = rest.substr(2);
+  }
+  if (!drive_mapped(drive)) {
+    why = std::string("drive ") + drive + ": is not mapped (" + dos + ")";
+    return false;
+  }
+  std::vector<std::string> comps;
+  if (rest.empty() || (rest[0] != '\\' && rest[0] != '/')) comps = current_dir_components(drive);
+  std::string dir = host_join(drive_root(drive), comps);
+  bool trailing = !rest.empty() && (rest.back() == '\\' || rest.back() == '/');
+  size_t i = 0;
+  while (i <= rest.size()) {
+    size_t j = rest.find_first_of("\\/", i);
+    if (j == std::string::npos) j = rest.size();
+    std::string part = rest.substr(i, j - i);
+    while (!part.empty() && part.back() == ' ') part.pop_back();
+    i = j + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!comps.empty()) comps.pop_back();
+    } else {
+      std::string found = find_host_name(dir, part);
+      comps.push_back(found.empty() ? part : found);
+    }
+    dir = host_join(drive_root(drive), comps);
+  }
+  host = dir;
+  if (trailing && host.back() != '/') host += '/';
+  return true;
+}
+
+// The user's DOS list (CR LF, backslashes) as arj on Linux reads it.
+bool convert_list(const std::string& dos, const std::string& list_dir, std::string& out, std::string& why) {
+  std::string host;
+  if (!host_path_for(dos, host, why)) return false;
+  std::ifstream in(host, std::ios::binary);
+  if (!in) {
+    out = host;  // arj reports the missing list itself
+    return true;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string text = ss.str(), conv;
+  for (char c : text) {
+    if (c == '\r') continue;
+    conv += c == '\\' ? '/' : c;
+  }
+  out = list_dir + "/exclude.lst";
+  int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0 || write(fd, conv.data(), conv.size()) != static_cast<ssize_t>(conv.size())) {
+    if (fd >= 0) close(fd);
+    why = "cannot write a converted copy of " + dos;
+    return false;
+  }
+  close(fd);
+  return true;
+}
+
+void remove_tree(const std::string& dir) {
+  if (dir.empty()) return;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+      unlink((dir + "/" + e->d_name).c_str());
+    }
+    closedir(d);
+  }
+  rmdir(dir.c_str());
+}
+
+void refuse(const std::string& why) {
+  print_text("Bad command or file name", true);
+  add_exit_note("arj was not started: " + why);
+}
+}  // namespace
+
+std::string top_level_dot_name(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+      if (e->d_name[0] == '.') names.push_back(e->d_name);
+    }
+    closedir(d);
+  }
+  if (names.empty()) return "";
+  return *std::min_element(names.begin(), names.end());
+}
+
+bool arj_host_arguments(const std::vector<std::string>& dos_args, const std::string& list_dir,
+                        std::vector<std::string>& host_args, std::string& why) {
+  host_args.clear();
+  bool command_seen = false;
+  for (const std::string& a : dos_args) {
+    std::string h;
+    if (!command_seen && !a.empty() && a[0] != '-') {
+      host_args.push_back(a);
+      host_args.push_back("-h*");  // match names without regard to case, as DOS ARJ did
+      command_seen = true;
+      continue;
+    }
+    if (a.rfind("-x!", 0) == 0) {
+      if (!convert_list(a.substr(3), list_dir, h, why)) return false;
+      host_args.push_back("-x!" + h);
+    } else if (a.rfind("-ji", 0) == 0 || a.rfind("-w", 0) == 0) {
+      size_t n = a[1] == 'j' ? 3 : 2;
+      if (!host_path_for(a.substr(n), h, why)) return false;
+      host_args.push_back(a.substr(0, n) + h);
+    } else if (a.rfind("-x", 0) == 0) {
+      std::string pattern = a;
+      std::replace(pattern.begin(), pattern.end(), '\\', '/');
+      host_args.push_back(pattern);
+    } else if (!a.empty() && a[0] == '-') {
+      host_args.push_back(a);
+    } else {
+      if (!host_path_for(a, h, why)) return false;
+      host_args.push_back(h);
+    }
+  }
+  return true;
+}
+
+ChildResult run_arj(const std::vector<std::string>& dos_args) {
+  ChildResult r;
+  std::string command = dos_args.empty() ? "" : dos_args[0];
+  if ((command == "a" || command == "A")) {
+    std::string dot = top_level_dot_name(current_dir_host(current_drive()));
+    if (!dot.empty()) {
+      refuse("the directory to back up holds \"" + dot +
+             "\" at its top level, and arj would hang on it; move it into a subdirectory");
+      return r;
+    }
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/keepsake.XXXXXX";
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back('\0');
+  std::string list_dir;
+  if (mkdtemp(buf.data())) list_dir = buf.data();
+  std::vector<std::string> host_args;
+  std::string why;
+  if (list_dir.empty()) {
+    refuse("cannot make a temporary directory for the exclusion list");
+  } else if (!arj_host_arguments(dos_args, list_dir, host_args, why)) {
+    refuse(why);
+  } else {
+    r = run_child("arj", host_args);
+    if (!r.started) refuse("arj cannot be run (" + std::string(std::strerror(r.spawn_errno)) + "); is it installed?");
+  }
+  remove_tree(list_dir);
+  return r;
+}

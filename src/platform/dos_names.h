@@ -1,0 +1,26 @@
+// DOS paths on a case-sensitive Linux file system.
+#pragma once
+#include <string>
+#include <vector>
+
+struct DosPath {
+  int error = 0;                       // 0, or the error number the path itself gives
+  char drive = 0;
+  std::vector<std::string> components; // host names below the drive root
+  std::string host;                    // the host path
+  bool exists = false;                 // the last component exists (the root always does)
+  bool is_directory = false;
+};
+
+// Resolves a DOS path. Every directory component must exist (found
+// case-insensitively; among names that differ only in case the first in
+// byte order wins); the last component may be missing and keeps its name as
+// written. Errors: 76 for an unmapped drive, a missing or invalid directory
+// component; 75 for an invalid last component.
+DosPath resolve_dos_path(const std::string& dos_path);
+// Whether DOS could hold the name (no blank inside, no control character,
+// none of " * + , / : ; < = > ? [ ] |).
+bool valid_dos_name(const std::string& name);
+// The host name in directory dir that the DOS name denotes; empty if none.
+std::string find_host_name(const std::string& dir, const std::string& name);
+std::string host_join(const std::string& root, const std::vector<std::string>& components);

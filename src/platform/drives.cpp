@@ -1,0 +1,113 @@
+#include "platform/drives.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <map>
+
+namespace {
+std::map<char, std::string> g_roots;
+std::map<char, std::vector<std::string>> g_dirs;
+char g_current = 'C';
+
+char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+
+std::string absolute(const std::string& dir) {
+  char buf[PATH_MAX];
+  std::string d = dir;
+  if (realpath(dir.c_str(), buf)) d = buf;
+  while (d.size() > 1 && d.back() == '/') d.pop_back();
+  return d;
+}
+}  // namespace
+
+void drives_reset() {
+  g_roots.clear();
+  g_dirs.clear();
+  g_current = 'C';
+}
+
+void drive_map(char letter, const std::string& host_dir) {
+  letter = upper(letter);
+  g_roots[letter] = absolute(host_dir);
+  g_dirs[letter].clear();
+}
+
+void drives_from_environment() {
+  for (char l = 'A'; l <= 'Z'; ++l) {
+    std::string name = std::string("KEEPSAKE_DRIVE_") + l;
+    const char* v = std::getenv(name.c_str());
+    if (v && *v) drive_map(l, v);
+  }
+  if (!drive_mapped('C')) {
+    const char* home = std::getenv("HOME");
+    drive_map('C', home && *home ? home : "/");
+  }
+}
+
+bool drive_mapped(char letter) { return g_roots.count(upper(letter)) > 0; }
+std::string drive_root(char letter) {
+  auto it = g_roots.find(upper(letter));
+  return it == g_roots.end() ? std::string() : it->second;
+}
+char current_drive() { return g_current; }
+void set_current_drive(char letter) { g_current = upper(letter); }
+
+const std::vector<std::string>& current_dir_components(char letter) { return g_dirs[upper(letter)]; }
+void set_current_dir_components(char letter, const std::vector<std::string>& components) {
+  g_dirs[upper(letter)] = components;
+}
+
+std::string current_dir_text(char letter) {
+  std::string s = std::string(1, upper(letter)) + ":\\";
+  const auto& comps = current_dir_components(letter);
+  for (size_t i = 0; i < comps.size(); ++i) s += (i ? "\\" : "") + comps[i];
+  return s;
+}
+
+std::string current_dir_host(char letter) {
+  std::string s = drive_root(letter);
+  for (const auto& c : current_dir_components(letter)) s += "/" + c;
+  return s.empty() ? "/" : s;
+}
+
+void drives_start_from_working_directory() {
+  char buf[PATH_MAX];
+  std::string cwd = getcwd(buf, sizeof buf) ? absolute(buf) : std::string();
+  char best = 0;
+  size_t best_len = 0;
+  for (const auto& [letter, root] : g_roots) {
+    bool inside = cwd == root || (cwd.size() > root.size() && cwd.compare(0, root.size(), root) == 0 &&
+                                  (root == "/" || cwd[root.size()] == '/'));
+    if (inside && root.size() >= best_len) {
+      best = letter;
+      best_len = root.size();
+    }
+  }
+  if (!best) {
+    g_current = 'C';
+    follow_current_directory();
+    return;
+  }
+  std::vector<std::string> comps;
+  std::string rest = cwd.substr(best_len);
+  size_t i = 0;
+  while (i < rest.size()) {
+    while (i < rest.size() && rest[i] == '/') ++i;
+    size_t j = rest.find('/', i);
+    if (j == std::string::npos) j = rest.size();
+    if (j > i) comps.push_back(rest.substr(i, j - i));
+    i = j;
+  }
+  g_current = best;
+  g_dirs[best] = comps;
+}
+
+void follow_current_directory() {
+  if (!drive_mapped(g_current)) return;
+  if (chdir(current_dir_host(g_current).c_str()) != 0) {
+    // The directory went away under us; the next command that needs it fails.
+  }
+}

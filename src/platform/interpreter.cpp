@@ -1,0 +1,255 @@
+#include "platform/interpreter.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "platform/arj_adapter.h"
+#include "platform/console.h"
+#include "platform/dos_names.h"
+#include "platform/drives.h"
+#include "platform/text.h"
+
+namespace {
+int g_errorlevel = 0;
+std::function<void(const std::string&)> g_observer;
+
+struct Batch {
+  std::vector<std::string> lines;
+  size_t next = 0;
+  bool active = false;
+  bool chained = false;
+};
+Batch* g_batch = nullptr;
+
+std::vector<std::string> words(const std::string& s) {
+  std::vector<std::string> w;
+  std::istringstream in(s);
+  std::string x;
+  while (in >> x) w.push_back(x);
+  return w;
+}
+
+// Output of a command: the console, or a file given after '>'.
+bool emit(const std::string& text, const std::string& target) {
+  if (target.empty()) {
+    print_text(text, true);
+    return true;
+  }
+  DosPath p = resolve_dos_path(target);
+  int fd = -1;
+  if (!p.error && !p.components.empty())
+    fd = open(p.host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    print_text("File creation error", true);
+    return false;
+  }
+  std::string data = text + "\r\n";
+  bool ok = write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
+  close(fd);
+  if (!ok) print_text("Insufficient disk space", true);
+  return ok;
+}
+
+bool is_word(const std::string& u, const std::string& w) {
+  return u.compare(0, w.size(), w) == 0 &&
+         (u.size() == w.size() || u[w.size()] == ' ' || u[w.size()] == '\\' || u[w.size()] == '.' ||
+          u[w.size()] == '>');
+}
+
+RunStatus change_directory(const std::string& arg) {
+  std::string a = trim(arg);
+  if (a.size() == 2 && a[1] == ':') {  // "CD D:" shows that drive's directory
+    if (!drive_mapped(a[0])) {
+      print_text("Invalid drive specification", true);
+      return RunStatus::failed;
+    }
+    print_text(current_dir_text(a[0]), true);
+    return RunStatus::done;
+  }
+  DosPath p = resolve_dos_path(a);
+  if (p.error || !p.exists || !p.is_directory) {
+    print_text("Invalid directory", true);
+    return RunStatus::failed;
+  }
+  set_current_dir_components(p.drive, p.components);
+  follow_current_directory();
+  return RunStatus::done;
+}
+
+std::string label_key(const std::string& label) {
+  std::string l = ucase(trim(label));
+  size_t sp = l.find(' ');
+  if (sp != std::string::npos) l = l.substr(0, sp);
+  return l.substr(0, 8);
+}
+
+bool find_batch(const std::string& name, std::string& host) {
+  std::string u = ucase(name);
+  if (!valid_dos_name(name)) return false;
+  std::string dir = current_dir_host(current_drive());
+  std::vector<std::string> tries;
+  if (u.size() > 4 && u.compare(u.size() - 4, 4, ".BAT") == 0)
+    tries.push_back(name);
+  else if (u.find('.') == std::string::npos)
+    tries.push_back(name + ".BAT");
+  for (const auto& t : tries) {
+    std::string h = find_host_name(dir, t);
+    if (!h.empty()) {
+      host = dir + "/" + h;
+      return true;
+    }
+  }
+  return false;
+}
+
+RunStatus run_batch(const std::string& host);
+
+RunStatus run_line(const std::string& raw) {
+  if (g_observer) g_observer(raw);
+  std::string line = trim(raw);
+  while (!line.empty() && line[0] == '@') line = trim(line.substr(1));
+  if (line.empty() || line[0] == ':') return RunStatus::done;
+  std::string u = ucase(line);
+
+  if (u.size() == 2 && u[1] == ':' && std::isalpha(static_cast<unsigned char>(u[0]))) {
+    if (!drive_mapped(u[0])) {
+      print_text("Invalid drive specification", true);
+      return RunStatus::failed;
+    }
+    set_current_drive(u[0]);
+    follow_current_directory();
+    return RunStatus::done;
+  }
+  if (is_word(u, "REM")) return RunStatus::done;
+  if (is_word(u, "ECHO")) {
+    size_t gt = line.find('>');
+    std::string target = gt == std::string::npos ? "" : trim(line.substr(gt + 1));
+    std::string body = gt == std::string::npos ? line : line.substr(0, gt);
+    std::string text = body.size() > 5 ? body.substr(5) : "";
+    std::string t = ucase(trim(text));
+    if (gt == std::string::npos && (t == "OFF" || t == "ON")) return RunStatus::done;
+    if (trim(text).empty()) text = "ECHO is off";
+    return emit(text, target) ? RunStatus::done : RunStatus::failed;
+  }
+  if (is_word(u, "CD") || is_word(u, "CHDIR")) {
+    size_t n = is_word(u, "CD") ? 2 : 5;
+    std::string rest = line.substr(n);
+    size_t gt = rest.find('>');
+    std::string target = gt == std::string::npos ? "" : trim(rest.substr(gt + 1));
+    std::string arg = trim(gt == std::string::npos ? rest : rest.substr(0, gt));
+    if (arg.empty()) return emit(current_dir_text(current_drive()), target) ? RunStatus::done : RunStatus::failed;
+    return change_directory(arg);
+  }
+  if (is_word(u, "IF")) {
+    std::vector<std::string> w = words(line);
+    bool negate = w.size() > 1 && ucase(w[1]) == "NOT";
+    size_t i = negate ? 2 : 1;
+    if (w.size() > i + 2 && ucase(w[i]) == "ERRORLEVEL") {
+      int n = std::atoi(w[i + 1].c_str());
+      bool cond = g_errorlevel >= n;
+      if (negate) cond = !cond;
+      if (!cond) return RunStatus::done;
+      // the command after the number
+      size_t pos = 0;
+      for (size_t k = 0; k <= i + 1; ++k) {
+        pos = line.find_first_not_of(' ', pos);
+        pos = line.find(' ', pos);
+      }
+      return run_line(line.substr(pos));
+    }
+    print_text("Syntax error", true);
+    return RunStatus::failed;
+  }
+  if (is_word(u, "GOTO")) {
+    if (!g_batch) return RunStatus::done;
+    std::string want = label_key(line.substr(4));
+    for (size_t i = 0; i < g_batch->lines.size(); ++i) {
+      std::string l = trim(g_batch->lines[i]);
+      if (!l.empty() && l[0] == ':' && label_key(l.substr(1)) == want) {
+        g_batch->next = i + 1;
+        return RunStatus::done;
+      }
+    }
+    print_text("Label not found", true);
+    g_batch->next = g_batch->lines.size();
+    return RunStatus::failed;
+  }
+  std::vector<std::string> w = words(line);
+  std::string host;
+  if (find_batch(w[0], host)) {
+    if (g_batch) {  // as on DOS, a batch file named in a batch file takes over
+      std::ifstream in(host, std::ios::binary);
+      std::stringstream ss;
+      ss << in.rdbuf();
+      g_batch->lines.clear();
+      std::string all = ss.str(), cur;
+      for (char c : all) {
+        if (c == '\n') {
+          if (!cur.empty() && cur.back() == '\r') cur.pop_back();
+          g_batch->lines.push_back(cur);
+          cur.clear();
+        } else {
+          cur += c;
+        }
+      }
+      if (!cur.empty()) g_batch->lines.push_back(cur);
+      g_batch->next = 0;
+      return RunStatus::done;
+    }
+    return run_batch(host);
+  }
+  if (ucase(w[0]) == "ARJ" || ucase(w[0]) == "ARJ.EXE") {
+    ChildResult r = run_arj(std::vector<std::string>(w.begin() + 1, w.end()));
+    if (!r.started) return RunStatus::not_started;
+    g_errorlevel = r.exit_code;
+    return RunStatus::done;
+  }
+  print_text("Bad command or file name", true);
+  return RunStatus::not_started;
+}
+
+RunStatus run_batch(const std::string& host) {
+  std::ifstream in(host, std::ios::binary);
+  if (!in) {
+    print_text("Batch file missing", true);
+    return RunStatus::failed;
+  }
+  Batch b;
+  std::string cur;
+  char c;
+  while (in.get(c)) {
+    if (c == '\n') {
+      if (!cur.empty() && cur.back() == '\r') cur.pop_back();
+      b.lines.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) b.lines.push_back(cur);
+  Batch* outer = g_batch;
+  g_batch = &b;
+  RunStatus worst = RunStatus::done;
+  while (b.next < b.lines.size()) {
+    std::string l = b.lines[b.next++];
+    RunStatus s = run_line(l);
+    if (s == RunStatus::not_started) worst = s;
+  }
+  g_batch = outer;
+  return worst;
+}
+}  // namespace
+
+RunStatus run_command(const std::string& line) {
+  if (trim(line).empty()) return RunStatus::done;
+  return run_line(line);
+}
+
+int errorlevel() { return g_errorlevel; }
+void interpreter_reset() { g_errorlevel = 0; }
+void set_command_observer(std::function<void(const std::string&)> observer) { g_observer = std::move(observer); }

@@ -1,0 +1,133 @@
+#include "platform/keyboard.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+
+#include "platform/key_decoder.h"
+#include "platform/program_end.h"
+#include "platform/terminal.h"
+
+namespace {
+KeySource g_source = KeySource::script;
+std::deque<std::string> g_queue;
+KeyDecoder g_decoder;
+bool g_ended = false;
+int g_escape_ms = 25;
+int g_pause_ms = 220;
+constexpr int kIdleMs = 30;
+
+// Waits up to ms for standard input; true when something can be read.
+bool wait_input(int ms) {
+  pollfd p{STDIN_FILENO, POLLIN, 0};
+  int r = poll(&p, 1, ms);
+  return r > 0;
+}
+
+void fill_from_terminal() {
+  int wait = g_decoder.pending() ? g_escape_ms : kIdleMs;
+  if (!wait_input(wait)) {
+    if (g_decoder.pending()) {
+      std::vector<std::string> out;
+      g_decoder.timeout(out);
+      for (auto& k : out) g_queue.push_back(k);
+    }
+    return;
+  }
+  unsigned char buf[64];
+  ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+  if (n == 0) {
+    g_ended = true;
+    return;
+  }
+  if (n < 0) {
+    if (errno != EINTR && errno != EAGAIN) g_ended = true;
+    return;
+  }
+  std::vector<std::string> out;
+  for (ssize_t i = 0; i < n; ++i) g_decoder.feed(buf[i], out);
+  for (auto& k : out) g_queue.push_back(k);
+}
+
+// One byte at a time, so that a program started later reads the rest.
+void fill_from_pipe() {
+  if (!wait_input(kIdleMs)) return;
+  unsigned char c;
+  ssize_t n = read(STDIN_FILENO, &c, 1);
+  if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+    g_ended = true;
+    return;
+  }
+  if (n == 1) g_queue.push_back(std::string(1, static_cast<char>(c)));
+}
+
+bool next_key(std::string& key) {
+  present_screen();
+  if (g_queue.empty() && !g_ended) {
+    switch (g_source) {
+      case KeySource::terminal: fill_from_terminal(); break;
+      case KeySource::pipe: fill_from_pipe(); break;
+      case KeySource::script: g_ended = true; break;
+    }
+  }
+  if (g_queue.empty()) return false;
+  key = g_queue.front();
+  g_queue.pop_front();
+  return true;
+}
+}  // namespace
+
+void keyboard_use(KeySource source) {
+  g_source = source;
+  g_queue.clear();
+  g_decoder = KeyDecoder();
+  g_ended = false;
+}
+
+void keyboard_script(const std::vector<std::string>& keys) {
+  g_source = KeySource::script;
+  g_queue.assign(keys.begin(), keys.end());
+  g_ended = false;
+}
+
+void keyboard_set_escape_timeout_ms(int ms) { g_escape_ms = ms; }
+
+std::string poll_keyboard() {
+  std::string key;
+  if (next_key(key)) return key;
+  if (g_ended) {
+    present_screen();
+    std::fputs("keepsake: the input ended while a prompt was waiting for an answer\n", stderr);
+    throw ProgramEnd{kExitInputEnded};
+  }
+  return "";
+}
+
+bool poll_any_key(std::string* key) {
+  std::string k;
+  if (next_key(k)) {
+    if (key) *key = k;
+    return true;
+  }
+  return g_ended;
+}
+
+bool keyboard_input_ended() { return g_ended && g_queue.empty(); }
+
+void set_animation_pause_ms(int ms) { g_pause_ms = ms; }
+
+void animation_pause() {
+  if (g_pause_ms <= 0) return;
+  present_screen();
+  if (!g_queue.empty() || g_source == KeySource::script) return;
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_pause_ms);
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return;
+    if (wait_input(static_cast<int>(left))) return;
+  }
+}

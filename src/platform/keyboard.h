@@ -1,0 +1,25 @@
+// The keyboard: key texts from the terminal, from piped standard input,
+// or from a script (tests).
+#pragma once
+#include <string>
+#include <vector>
+
+enum class KeySource { terminal, pipe, script };
+
+void keyboard_use(KeySource source);                   // terminal and pipe read standard input
+void keyboard_script(const std::vector<std::string>& keys);  // queue keys for the script source
+void keyboard_set_escape_timeout_ms(int ms);
+
+// The next key text, or empty when none is waiting. Idles in poll(2) for a
+// few tens of milliseconds when nothing is there, so loops do not spin.
+// When the input has ended (a pipe or script ran out) there will never be
+// an answer: the program ends with a message on standard error.
+std::string poll_keyboard();
+// For a wait for any key: takes a waiting key (into *key when given) and
+// answers true, or true when the input has ended; false while nothing came.
+bool poll_any_key(std::string* key = nullptr);
+bool keyboard_input_ended();
+
+// The pause of the animated key bars: returns early when a key arrives.
+void animation_pause();
+void set_animation_pause_ms(int ms);                   // 0: instant (tests)

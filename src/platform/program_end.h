@@ -1,0 +1,22 @@
+// Ending the program: thrown through everything up to main, which closes
+// the files, restores the terminal and exits with the status.
+#pragma once
+
+struct ProgramEnd {
+  int status;
+};
+
+// Exit statuses of the program.
+enum ExitStatus {
+  kExitOk = 0,
+  kExitUsage = 2,
+  kExitPathError = 3,      // ended by the command-line error handler
+  kExitInputEnded = 4,     // piped input ran out at a prompt that needs an answer
+  kExitWarning = 10,
+  kExitFatal = 11,
+  kExitDiskFull = 12,
+  kExitBadCommand = 13,
+  kExitNoMemory = 14,
+};
+
+[[noreturn]] void end_program(int status = kExitOk);

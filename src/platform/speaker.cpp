@@ -1,0 +1,30 @@
+#include "platform/speaker.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/terminal.h"
+
+namespace {
+bool g_record = false;
+std::vector<Tone> g_tones;
+}  // namespace
+
+void tone(int hz, int ticks) {
+  if (g_record) {
+    g_tones.push_back({hz, ticks});
+    return;
+  }
+  if (terminal_drawing()) {
+    present_screen();
+    ssize_t ignored = write(STDOUT_FILENO, "\a", 1);
+    (void)ignored;
+  }
+  std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(ticks * 1000000.0 / 18.2)));
+}
+
+void speaker_record(bool on) { g_record = on; }
+const std::vector<Tone>& recorded_tones() { return g_tones; }
+void clear_recorded_tones() { g_tones.clear(); }

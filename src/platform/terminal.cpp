@@ -1,0 +1,238 @@
+#include "platform/terminal.h"
+
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/render.h"
+
+namespace {
+bool g_drawing = false;
+bool g_raw_input = false;
+termios g_saved{};
+bool g_have_saved = false;
+RenderState g_state;
+volatile sig_atomic_t g_resized = 1;
+volatile sig_atomic_t g_redraw = 0;
+volatile sig_atomic_t g_finished = 0;
+bool g_small = false;
+int g_term_rows = 0, g_term_cols = 0;
+
+void write_all(const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = write(STDOUT_FILENO, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+void write_str(const char* s) { write_all(s, std::strlen(s)); }
+
+// Async-signal-safe decimal text.
+char* put_number(char* p, int v) {
+  char tmp[12];
+  int n = 0;
+  do {
+    tmp[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v > 0 && n < 11);
+  while (n > 0) *p++ = tmp[--n];
+  return p;
+}
+
+void raw_mode() {
+  if (!g_have_saved) return;
+  termios raw = g_saved;
+  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_cflag |= CS8;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
+}
+
+// Everything back as it was; the cursor at row, col (1-based; 0: unchanged).
+// Only async-signal-safe calls.
+void restore(int row, int col, bool newline) {
+  if (g_have_saved) tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved);
+  if (!g_drawing) return;
+  char buf[64];
+  char* p = buf;
+  const char* reset = "\x1b[r\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h";
+  std::memcpy(p, reset, std::strlen(reset));
+  p += std::strlen(reset);
+  if (row > 0) {
+    *p++ = '\x1b';
+    *p++ = '[';
+    p = put_number(p, row);
+    *p++ = ';';
+    p = put_number(p, col);
+    *p++ = 'H';
+  }
+  if (newline) {
+    *p++ = '\r';
+    *p++ = '\n';
+  }
+  write_all(buf, static_cast<size_t>(p - buf));
+}
+
+void unblock(int sig) {
+  sigset_t s;
+  sigemptyset(&s);
+  sigaddset(&s, sig);
+  sigprocmask(SIG_UNBLOCK, &s, nullptr);
+}
+
+void on_fatal_signal(int sig) {
+  if (!g_finished) restore(kScreenRows, 1, true);
+  g_finished = 1;
+  signal(sig, SIG_DFL);
+  unblock(sig);
+  raise(sig);
+}
+
+void on_stop(int) {
+  restore(kScreenRows, 1, true);
+  signal(SIGTSTP, SIG_DFL);
+  unblock(SIGTSTP);
+  raise(SIGTSTP);
+  // running again
+  signal(SIGTSTP, on_stop);
+  raw_mode();
+  g_redraw = 1;
+}
+
+void on_continue(int) {
+  raw_mode();
+  g_redraw = 1;
+}
+
+void on_resize(int) { g_resized = 1; }
+
+void at_exit() { terminal_finish(); }
+
+void on_terminate() {
+  terminal_finish();
+  std::abort();
+}
+
+void install(int sig, void (*fn)(int)) {
+  struct sigaction sa {};
+  sa.sa_handler = fn;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART: poll wakes up on a resize or a resume
+  sigaction(sig, &sa, nullptr);
+}
+
+void read_size() {
+  winsize ws{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0) {
+    g_term_rows = ws.ws_row;
+    g_term_cols = ws.ws_col;
+  } else {
+    g_term_rows = kScreenRows;
+    g_term_cols = kScreenCols;
+  }
+}
+}  // namespace
+
+bool terminal_start() {
+  if (!isatty(STDOUT_FILENO)) return false;
+  g_drawing = true;
+  if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &g_saved) == 0) {
+    g_have_saved = true;
+    g_raw_input = true;
+  }
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE}) install(sig, on_fatal_signal);
+  install(SIGTSTP, on_stop);
+  install(SIGCONT, on_continue);
+  install(SIGWINCH, on_resize);
+  std::atexit(at_exit);
+  std::set_terminate(on_terminate);
+  raw_mode();
+  write_str("\x1b[?7l");
+  g_state.known = false;
+  return true;
+}
+
+bool terminal_drawing() { return g_drawing && !g_finished; }
+
+void present_screen() {
+  if (!terminal_drawing()) return;
+  if (g_redraw) {
+    g_redraw = 0;
+    write_str("\x1b[?7l");
+    g_state = RenderState();
+  }
+  if (g_resized) {
+    g_resized = 0;
+    read_size();
+    bool small = g_term_rows < kScreenRows || g_term_cols < kScreenCols;
+    if (small) {
+      std::string note = "\x1b[0m\x1b[2J\x1b[H\x1b[?25lkeepsake needs a terminal of 80 columns and 25 rows; this one has " +
+                         std::to_string(g_term_cols) + " and " + std::to_string(g_term_rows) +
+                         ".\r\nPlease enlarge it.";
+      write_all(note.data(), note.size());
+    }
+    if (small || g_small) g_state = RenderState();
+    g_small = small;
+  }
+  if (g_small) return;
+  std::string out = render_frame(g_state, current_frame());
+  if (!out.empty()) write_all(out.data(), out.size());
+}
+
+void terminal_finish() {
+  if (g_finished) return;
+  if (g_drawing) present_screen();
+  g_finished = 1;
+  restore(cursor_row(), cursor_column(), false);
+}
+
+void print_final_screen_text() {
+  std::string out;
+  for (int r = 1; r <= kScreenRows; ++r) {
+    std::string line;
+    for (int c = 1; c <= kScreenCols; ++c) append_utf8(line, cp437_to_unicode(cell_char(r, c)));
+    size_t end = line.find_last_not_of(' ');
+    line.erase(end == std::string::npos ? 0 : end + 1);
+    out += line + "\n";
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fflush(stdout);
+}
+
+void terminal_hand_over() {
+  if (!terminal_drawing()) {
+    std::fflush(stdout);
+    return;
+  }
+  present_screen();
+  std::string s = "\x1b[" + std::to_string(cursor_row()) + ";" + std::to_string(kScreenRows) + "r";
+  s += "\x1b[" + std::to_string(cursor_row()) + ";" + std::to_string(cursor_column()) + "H";
+  s += sgr_for(current_attribute()) + "\x1b[?7h\x1b[0 q\x1b[?25h";
+  write_all(s.data(), s.size());
+  if (g_have_saved) tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved);
+}
+
+void terminal_take_back() {
+  if (!terminal_drawing()) return;
+  raw_mode();
+  write_str("\x1b[r\x1b[?7l");
+  g_state = RenderState();
+  g_resized = 1;
+}

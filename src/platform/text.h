@@ -1,0 +1,16 @@
+// Text operations of the run-time: byte strings in code page 437.
+#pragma once
+#include <string>
+
+std::string ucase(const std::string& s);            // a-z become A-Z, nothing else changes
+std::string trim(const std::string& s);             // leading and trailing blanks removed
+std::string spaces(int n);                          // a run of n blanks
+// Characters of s from position start (1-based) on, at most len of them.
+// A negative length raises error 5 and leaves dest untouched.
+void mid(std::string& dest, const std::string& s, int start, int len);
+std::string left(const std::string& s, int len);   // first len characters (len < 0 raises 5, gives "")
+// Position (1-based) of needle in s at or after start; 0 when absent.
+int instr(int start, const std::string& s, const std::string& needle);
+// Unsigned byte comparison: <0, 0, >0; a shorter prefix sorts first.
+int compare_bytes(const std::string& a, const std::string& b);
+std::string chr(int code);

@@ -1,0 +1,41 @@
+#include "ui/one_key_prompt.h"
+
+#include <algorithm>
+
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/text.h"
+
+std::vector<int> common_ignored_codes() {
+  std::vector<int> codes;
+  for (int c = 59; c <= 68; ++c) codes.push_back(c);
+  for (int c = 71; c <= 82; ++c) codes.push_back(c);
+  return codes;
+}
+
+std::string run_one_key_prompt(const OneKeyPrompt& p) {
+  for (;;) {
+    locate(p.row, p.col, 0);
+    color(10, 0);
+    for (;;) {
+      std::string key = ucase(poll_keyboard());
+      bool extended = key.size() == 2 && key[0] == '\0';
+      int code = extended ? static_cast<unsigned char>(key[1]) : -1;
+      if (extended && std::find(p.ignored_codes.begin(), p.ignored_codes.end(), code) != p.ignored_codes.end())
+        break;
+      if ((extended && code == 83) || key == "\x08") {
+        locate(p.row, cursor_column());
+        print_text(" ", true);
+        break;
+      }
+      if (key.size() == 1 && p.ignored_chars.find(key[0]) != std::string::npos) break;
+      print_text(key, false);
+      if (compare_bytes(key, " ") < 0) continue;
+      if (p.accepts(key)) return key;
+      locate(p.row, p.col, 0);
+      if (p.erase_in_black) color(0, 0);
+      print_text(" ", true);
+      break;
+    }
+  }
+}

@@ -1,0 +1,174 @@
+#include "ui/path_editor.h"
+
+#include "control/error_handlers.h"
+#include "control/main_menu.h"
+#include "control/state.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/speaker.h"
+#include "platform/text.h"
+#include "ui/dialogs.h"
+#include "ui/screen_images.h"
+#include "ui/show_screen.h"
+
+namespace {
+Step enter_path(PathSide side) {
+  cls();
+  show_screen(path_screen, 0);
+  int exit_key = 0;
+  return edit_path_field(13, 23, 35, 15, 5, exit_key, kDefaultHostPath, side);
+}
+
+bool is_exit_code(int code) { return (code >= 59 && code <= 68) || code == 72 || code == 73 || code == 80 || code == 81; }
+
+std::string wait_key() {
+  for (;;) {
+    std::string k = poll_keyboard();
+    if (!k.empty()) return k;
+  }
+}
+
+Step after_entry(PathSide side) {
+  locate(-1, -1, 0, 7, 7);
+  if (host_path.size() < 3 || host_path[2] != '\\') {
+    locate(23, 12);
+    color(12, 0);
+    print_text("Enter the CORRECT format of the PATH, hit a key to continue.", true);
+    while (!poll_any_key()) {
+    }
+    color(7, 0);
+    cls();
+    return Step{side == PathSide::menu ? enter_host_path : enter_restore_path};
+  }
+  if (host_path.back() == '\\') host_path.back() = ' ';
+  host_drive = left(host_path, 2);
+  std::string dir;
+  mid(dir, host_path, 4, static_cast<int>(host_path.size()) - 3);
+  host_dir = trim(ucase(dir));
+  arm_error_handler(interactive_error_handler);
+  probe_host_dir();
+  color(7, 0);
+  cls();
+  if (side == PathSide::menu) return Step{[p = host_path] { return show_main_menu(p); }};
+  return Step{[] { return confirm_restore(host_path, target_drive, volume_size); }};
+}
+}  // namespace
+
+void error_beep() {
+  tone(1000, 1);
+  tone(1500, 2);
+  tone(500, 1);
+}
+
+Step enter_host_path() { return enter_path(PathSide::menu); }
+Step enter_restore_path() { return enter_path(PathSide::restore); }
+
+Step edit_path_field(int row, int col, int width, int fg, int bg, int& exit_key, const std::string& initial,
+                     PathSide side) {
+  color(fg, bg);
+  locate(row, col, 0);
+  print_text(initial + spaces(width - static_cast<int>(initial.size())), false);
+  locate(row, col, 1);
+  bool exits_allowed = exit_key != 0;
+  exit_key = 0;
+  bool insert_mode = false, beep = false, done = false;
+  host_path = trim(ucase(initial));
+
+  while (!done) {
+    if (beep) {
+      error_beep();
+      beep = false;
+    }
+    std::string key = wait_key();
+    int x = cursor_column();
+    int p = x - col + 1;
+    int len = static_cast<int>(host_path.size());
+    if (key.size() == 2) {
+      int code = static_cast<unsigned char>(key[1]);
+      if (code == 77) {
+        if (p <= len) locate(row, x + 1); else beep = true;
+      } else if (code == 75) {
+        if (p > 1) locate(row, x - 1); else beep = true;
+      } else if (code == 83) {
+        if (p <= len) {
+          host_path.erase(static_cast<size_t>(p - 1), 1);
+          locate(-1, -1, 0);
+          print_text(host_path.substr(static_cast<size_t>(p - 1)) + " ", false);
+          locate(row, x, 1);
+        } else {
+          beep = true;
+        }
+      } else if (code == 82) {
+        insert_mode = !insert_mode;
+        if (insert_mode) locate(-1, -1, -1, 0, 7); else locate(-1, -1, -1, 7, 7);
+      } else if (code == 71) {
+        locate(row, col);
+      } else if (code == 79) {
+        locate(row, col + len);
+      } else if (is_exit_code(code)) {
+        if (exits_allowed) {
+          exit_key = code;
+          done = true;
+        } else {
+          beep = true;
+        }
+      } else {
+        beep = true;
+      }
+      continue;
+    }
+    int k = static_cast<unsigned char>(key[0]);
+    if (k == 8) {
+      if (p == 1) {
+        beep = true;
+      } else if (p == len + 1) {
+        host_path.pop_back();
+        locate(row, x - 1, 0);
+        print_text(" ", false);
+        locate(row, x - 1, 1);
+      } else {
+        host_path.erase(static_cast<size_t>(p - 2), 1);
+        locate(row, x - 1, 0);
+        print_text(host_path.substr(static_cast<size_t>(p - 2)) + " ", false);
+        locate(row, x - 1, 1);
+      }
+    } else if (k == 9) {
+      if (exits_allowed) {
+        exit_key = 9;
+        done = true;
+      } else {
+        beep = true;
+      }
+    } else if (k == 13) {
+      exit_key = 13;
+      done = true;
+    } else if (k == 27) {
+      host_path = kDefaultHostPath;
+      color(7, 0);
+      cls();
+      return Step{[path = host_path] { return show_main_menu(path); }};
+    } else if (k >= 32 && k <= 125) {
+      if (x > col + width - 1) {
+        beep = true;
+      } else if (p <= len && !insert_mode) {
+        host_path[static_cast<size_t>(p - 1)] = key[0];
+        print_text(key, false);
+      } else if (p <= len) {
+        if (len < width) {
+          host_path.insert(static_cast<size_t>(p - 1), key);
+          locate(-1, -1, 0);
+          print_text(host_path.substr(static_cast<size_t>(p - 1)), false);
+          locate(row, x + 1, 1);
+        } else {
+          beep = true;
+        }
+      } else {
+        host_path += key;
+        print_text(key, false);
+      }
+    } else {
+      beep = true;
+    }
+  }
+  return after_entry(side);
+}

@@ -1,0 +1,52 @@
+#include "ui/prompts.h"
+
+#include "control/state.h"
+#include "platform/console.h"
+#include "platform/text.h"
+#include "ui/dialogs.h"
+#include "ui/one_key_prompt.h"
+#include "ui/path_editor.h"
+#include "ui/screen_images.h"
+#include "ui/show_screen.h"
+
+namespace {
+bool drive_letter(const std::string& key) { return compare_bytes(key, "A") >= 0 && compare_bytes(key, "Z") <= 0; }
+
+struct SizeChoice {
+  const char* key;
+  const char* size;
+};
+const SizeChoice kSizes[] = {{"A", "360"}, {"B", "720"}, {"C", "1200"}, {"D", "1440"}, {"T", "A"}};
+
+bool size_key(const std::string& key) {
+  for (const SizeChoice& s : kSizes)
+    if (trim(key) == s.key) return true;
+  return false;
+}
+
+std::string ask(const ScreenImage& image, int row, int col, bool (*accepts)(const std::string&)) {
+  cls();
+  show_screen(image, 0);
+  OneKeyPrompt prompt{row, col, common_ignored_codes(), "\x1b\r\t\x03", false, accepts};
+  prompt.ignored_codes.push_back(133);
+  prompt.ignored_codes.push_back(134);
+  return run_one_key_prompt(prompt);
+}
+}  // namespace
+
+Step prompt_target_drive() {
+  target_drive = trim(ucase(ask(target_drive_screen, 19, 52, drive_letter)));
+  return Step{prompt_volume_size};
+}
+
+Step prompt_volume_size() {
+  std::string key = trim(ask(size_screen, 21, 58, size_key));
+  for (const SizeChoice& s : kSizes)
+    if (key == s.key) volume_size = s.size;
+  return Step{[] { return confirm_backup(host_path, target_drive, volume_size); }};
+}
+
+Step prompt_source_drive() {
+  target_drive = trim(ucase(ask(restore_drive_screen, 21, 54, drive_letter)));
+  return Step{enter_restore_path};
+}

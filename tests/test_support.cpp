@@ -1,0 +1,112 @@
+#include "test_support.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "control/dispatcher.h"
+#include "control/program_start.h"
+#include "control/state.h"
+#include "platform/clock.h"
+#include "platform/command_tail.h"
+#include "platform/console.h"
+#include "platform/drives.h"
+#include "platform/errors.h"
+#include "platform/exit_notes.h"
+#include "platform/files.h"
+#include "platform/interpreter.h"
+#include "platform/keyboard.h"
+#include "platform/program_end.h"
+#include "platform/speaker.h"
+
+TempDir::TempDir() {
+  std::string t = (std::filesystem::temp_directory_path() / "keepsake-test.XXXXXX").string();
+  if (!mkdtemp(t.data())) throw std::runtime_error("mkdtemp");
+  path_ = t;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+  std::filesystem::remove_all(path_, ec);
+}
+
+void headless_reset() {
+  console_reset();
+  keyboard_script({});
+  set_animation_pause_ms(0);
+  speaker_record(true);
+  clear_recorded_tones();
+  clock_fix(1700000000);
+  clear_state();
+  close_all_files();
+  drives_reset();
+  interpreter_reset();
+  set_error_handler(nullptr);
+  clear_exit_notes();
+  set_command_observer(nullptr);
+}
+
+int run_program(const std::string& tail, const std::vector<std::string>& keys) {
+  keyboard_script(keys);
+  set_command_tail(tail);
+  try {
+    run_steps(Step{program_start}, program_start);
+  } catch (const ProgramEnd& e) {
+    close_all_files();
+    return e.status;
+  }
+  return -1;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void write_file(const std::string& path, const std::string& data) {
+  std::ofstream out(path, std::ios::binary);
+  out << data;
+}
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+void make_dirs(const std::string& path) { std::filesystem::create_directories(path); }
+
+std::string screen_text(int row, int col, int len) { return row_text(row).substr(col - 1, len); }
+
+std::string key_ext(int code) {
+  std::string k(1, '\0');
+  k += static_cast<char>(code);
+  return k;
+}
+
+std::string fake_arj_dir(const TempDir& dir) {
+  std::string bin = dir / "fakebin";
+  make_dirs(bin);
+  write_file(bin + "/arj",
+             "#!/bin/sh\n"
+             "echo \"$@\" >> \"${KEEPSAKE_FAKE_ARJ_LOG:-/dev/null}\"\n"
+             "case \"$KEEPSAKE_FAKE_ARJ_EXIT\" in signal) kill -KILL $$ ;; esac\n"
+             "exit ${KEEPSAKE_FAKE_ARJ_EXIT:-0}\n");
+  chmod((bin + "/arj").c_str(), 0755);
+  return bin;
+}
+
+PathPrefix::PathPrefix(const std::string& dir) {
+  const char* p = std::getenv("PATH");
+  old_ = p ? p : "";
+  setenv("PATH", (dir + ":" + old_).c_str(), 1);
+}
+
+PathPrefix::~PathPrefix() { setenv("PATH", old_.c_str(), 1); }

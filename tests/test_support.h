@@ -1,0 +1,43 @@
+// Shared set-up of the tests: a headless console, a scripted keyboard,
+// recorded tones, a fixed clock, and real temporary directories as drives.
+#pragma once
+#include <string>
+#include <vector>
+
+// A fresh temporary directory, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
+
+ private:
+  std::string path_;
+};
+
+void headless_reset();  // console, keyboard, speaker, clock, state, drives, handler
+// Runs the program from program_start with the tail and keys; the exit status.
+int run_program(const std::string& tail, const std::vector<std::string>& keys);
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& data);
+bool exists(const std::string& path);
+void make_dirs(const std::string& path);
+// Text of a screen row between two columns (inclusive), as the cells hold it.
+std::string screen_text(int row, int col, int len);
+std::string key_ext(int code);  // a zero byte and the code
+// A directory holding a stand-in "arj" that exits with $KEEPSAKE_FAKE_ARJ_EXIT
+// (or kills itself with a signal when that is "signal"), to put first on PATH.
+std::string fake_arj_dir(const TempDir& dir);
+// Puts dir in front of PATH for the life of the object.
+class PathPrefix {
+ public:
+  explicit PathPrefix(const std::string& dir);
+  ~PathPrefix();
+
+ private:
+  std::string old_;
+};

@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include "platform/errors.h"
+#include "platform/text.h"
+#include "test_support.h"
+
+namespace {
+int g_last_error = 0;
+void record(int n) { g_last_error = n; }
+}  // namespace
+
+TEST(Text, UpperCasingTouchesOnlyAsciiLetters) {
+  EXPECT_EQ(ucase(std::string("c:\\cv30 \x81\xe9z{") + '\0' + 's'), std::string("C:\\CV30 \x81\xe9Z{") + '\0' + 'S');
+}
+
+TEST(Text, TrimRemovesBlanksOnlyAtTheEnds) {
+  EXPECT_EQ(trim("  A B  "), "A B");
+  EXPECT_EQ(trim("   "), "");
+  EXPECT_EQ(trim("\tX"), "\tX");
+}
+
+TEST(Text, MidWithNegativeLengthRaisesFiveAndLeavesTheTarget) {
+  headless_reset();
+  set_error_handler(record);
+  std::string dest = "kept";
+  g_last_error = 0;
+  mid(dest, "C:", 4, -1);
+  EXPECT_EQ(g_last_error, 5);
+  EXPECT_EQ(dest, "kept");
+  mid(dest, "C:\\CV30", 4, 4);
+  EXPECT_EQ(dest, "CV30");
+  mid(dest, "AB", 5, 3);
+  EXPECT_EQ(dest, "");
+}
+
+TEST(Text, SearchAndUnsignedComparison) {
+  EXPECT_EQ(instr(1, "C:\\CV30 A 1440", " "), 8);
+  EXPECT_EQ(instr(9, "C:\\CV30 A 1440", " "), 10);
+  EXPECT_EQ(instr(1, "nothing", " "), 0);
+  EXPECT_LT(compare_bytes(std::string(1, '\0') + "H", " "), 0);
+  EXPECT_LT(compare_bytes("\x1f", " "), 0);
+  EXPECT_GT(compare_bytes("\xad", "Z"), 0);  // unsigned: byte 173 sorts after letters
+  EXPECT_LT(compare_bytes("", " "), 0);
+  EXPECT_LT(compare_bytes("AB", "ABC"), 0);
+}
