@@ -110,3 +110,42 @@ PathPrefix::PathPrefix(const std::string& dir) {
 }
 
 PathPrefix::~PathPrefix() { setenv("PATH", old_.c_str(), 1); }
+
+#include <fcntl.h>
+#include <sys/wait.h>
+
+StdinFrom::StdinFrom(const std::string& path) {
+  saved_ = dup(STDIN_FILENO);
+  int fd = open(path.c_str(), O_RDONLY);
+  dup2(fd, STDIN_FILENO);
+  close(fd);
+}
+
+StdinFrom::~StdinFrom() {
+  dup2(saved_, STDIN_FILENO);
+  close(saved_);
+}
+
+int as_unprivileged(int (*fn)()) {
+  pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(255);
+    _exit(fn());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) == 255) return -1;
+  return WEXITSTATUS(status);
+}
+
+std::map<std::string, TreeEntry> tree_of(const std::string& dir) {
+  std::map<std::string, TreeEntry> t;
+  for (auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+    if (!e.is_regular_file()) continue;
+    struct stat st {};
+    stat(e.path().c_str(), &st);
+    t[std::filesystem::relative(e.path(), dir).string()] = {read_file(e.path().string()), st.st_mtime};
+  }
+  return t;
+}

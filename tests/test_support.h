@@ -41,3 +41,24 @@ class PathPrefix {
  private:
   std::string old_;
 };
+
+// Standard input read from a file for the life of the object (arj reads its
+// volume answers from there).
+class StdinFrom {
+ public:
+  explicit StdinFrom(const std::string& path);
+  ~StdinFrom();
+
+ private:
+  int saved_;
+};
+// Runs fn in a child process as an unprivileged user (nobody when run as
+// root); returns fn's result, or -1 when that cannot be done.
+int as_unprivileged(int (*fn)());
+// Every regular file below dir, relative path -> contents and mtime.
+struct TreeEntry {
+  std::string data;
+  long mtime;
+};
+#include <map>
+std::map<std::string, TreeEntry> tree_of(const std::string& dir);

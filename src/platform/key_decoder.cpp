@@ -107,7 +107,8 @@ int decode(const std::string& s) {
     case '$': return tilde_code(p[0], kShift);  // rxvt
     case '@': return tilde_code(p[0], kCtrl);   // rxvt Ctrl+Shift
     case 'Z': return 15;                        // Shift+Tab
-    case 'P': case 'Q': case 'R': case 'S': return fkey_code(final, mod);
+    case 'P': case 'Q': case 'R': case 'S':  // (not a cursor position report)
+      return p[0] <= 1 ? fkey_code(final, mod) : 0;
     case 'a': case 'b': case 'c': case 'd': return block_code(static_cast<char>(final - 'a' + 'A'), kShift);  // rxvt
     default: return block_code(final, mod);
   }
@@ -130,6 +131,15 @@ void KeyDecoder::finish(std::vector<std::string>& out) {
 }
 
 void KeyDecoder::feed(uint8_t b, std::vector<std::string>& out) {
+  if (discarding_) {  // the rest of an over-long sequence, up to its final byte
+    if (b == 0x1B) {
+      discarding_ = false;
+      buf_ = "\x1b";
+    } else if (b >= 0x40 && b <= 0x7E) {
+      discarding_ = false;
+    }
+    return;
+  }
   if (buf_.empty()) {
     if (b == 0x1B)
       buf_ = "\x1b";
@@ -162,8 +172,13 @@ void KeyDecoder::feed(uint8_t b, std::vector<std::string>& out) {
     buf_ = "\x1b";
     return;
   }
-  if (b < 0x20 || b > 0x7E || buf_.size() > 16) {  // garbage: drop the sequence and this byte
+  if (b < 0x20 || b > 0x7E) {  // garbage: drop the sequence and this byte
     buf_.clear();
+    return;
+  }
+  if (buf_.size() > 16) {
+    buf_.clear();
+    discarding_ = !(b >= 0x40 && b <= 0x7E);
     return;
   }
   buf_ += static_cast<char>(b);
@@ -176,4 +191,5 @@ void KeyDecoder::feed(uint8_t b, std::vector<std::string>& out) {
 void KeyDecoder::timeout(std::vector<std::string>& out) {
   if (buf_ == "\x1b") out.push_back("\x1b");
   buf_.clear();
+  discarding_ = false;
 }

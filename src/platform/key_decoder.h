@@ -16,9 +16,10 @@ class KeyDecoder {
   // No byte came for the Escape timeout: a lone Escape becomes a key,
   // an unfinished sequence is dropped.
   void timeout(std::vector<std::string>& out);
-  bool pending() const { return !buf_.empty(); }
+  bool pending() const { return !buf_.empty() || discarding_; }
 
  private:
   void finish(std::vector<std::string>& out);
   std::string buf_;
+  bool discarding_ = false;
 };

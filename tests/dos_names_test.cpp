@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include "platform/dos_names.h"
+#include "platform/drives.h"
+#include "test_support.h"
+
+namespace {
+struct Row {
+  const char* dos;
+  int error;
+  const char* host;  // relative to the C: root; "" for the root itself
+  bool exists;
+};
+}  // namespace
+
+TEST(DosNames, PathTableOnRealDirectories) {
+  headless_reset();
+  TempDir root;
+  make_dirs(root / "CV30/DATA");
+  make_dirs(root / "data");
+  make_dirs(root / "Data");
+  make_dirs(root / "DATA");
+  write_file(root / "CV30/ReadMe.txt", "x");
+  write_file(root / "CV30/readme.TXT", "y");  // a tie with ReadMe.txt: "ReadMe.txt" sorts first
+  write_file(root / "CV30/Only.Dat", "z");
+  drive_map('C', root.path());
+  set_current_dir_components('C', {"CV30"});
+  const Row rows[] = {
+      {"C:\\CV30", 0, "CV30", true},
+      {"c:\\cv30", 0, "CV30", true},
+      {"C:\\cv30\\README.TXT", 0, "CV30/ReadMe.txt", true},
+      {"C:\\CV30\\only.dat", 0, "CV30/Only.Dat", true},
+      {"C:\\CV30 \\Only.Dat  ", 0, "CV30/Only.Dat", true},
+      {"C:\\CV30\\NEW.TXT", 0, "CV30/NEW.TXT", false},
+      {"C:\\dAtA", 0, "DATA", true},
+      {"C:\\", 0, "", true},
+      {"C:\\\\TEST.TMP", 0, "TEST.TMP", false},
+      {"C:\\CV30\\\\DATA", 0, "CV30/DATA", true},
+      {"C:\\CV30\\..\\..\\..\\CV30\\.\\DATA", 0, "CV30/DATA", true},
+      {"DATA", 0, "CV30/DATA", true},
+      {"..\\Data", 0, "Data", true},
+      {"C:ONLY.DAT", 0, "CV30/Only.Dat", true},
+      {"Q:\\X", 76, nullptr, false},
+      {":\\keepsake.000", 76, nullptr, false},
+      {"C:\\NOPE\\X.TXT", 76, nullptr, false},
+      {"C:\\CV30\\ONLY.DAT\\X", 76, nullptr, false},
+      {"C:\\BAD|DIR\\X", 76, nullptr, false},
+      {"C:\\CV30\\BAD NAME", 75, nullptr, false},
+      {"C:\\CV30\\A*B", 75, nullptr, false},
+      {"C:\\CV30\\A+B", 75, nullptr, false},
+  };
+  for (const Row& r : rows) {
+    DosPath p = resolve_dos_path(r.dos);
+    EXPECT_EQ(p.error, r.error) << r.dos;
+    if (r.host && !p.error) {
+      std::string want = std::string(r.host).empty() ? root.path() : root / r.host;
+      EXPECT_EQ(p.host, want) << r.dos;
+      EXPECT_EQ(p.exists, r.exists) << r.dos;
+    }
+  }
+}
+
+TEST(DosNames, NamesDosCouldNotHold) {
+  for (const char* bad : {"A B", "A\"B", "A*", "A+B", "A,B", "A;B", "A<B", "A=B", "A>B", "A?", "A[B]", "A|B", "A:B"})
+    EXPECT_FALSE(valid_dos_name(bad)) << bad;
+  for (const char* good : {"TEMP.$$$", "TEMP.@@@", "KEEPSAKE.000", "a-long_name.with.dots", "{}~!"})
+    EXPECT_TRUE(valid_dos_name(good)) << good;
+  EXPECT_FALSE(valid_dos_name(std::string("A\x01")));
+}
+
+TEST(Drives, StartDirectoryFromTheWorkingDirectory) {
+  headless_reset();
+  TempDir root;
+  make_dirs(root / "c/UTIL/SUB");
+  make_dirs(root / "a");
+  drive_map('C', root / "c");
+  drive_map('D', root / "c/UTIL");  // the longer root wins
+  drive_map('A', root / "a");
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(chdir((root / "c/UTIL/SUB").c_str()), 0);
+  drives_start_from_working_directory();
+  EXPECT_EQ(current_dir_text(current_drive()), "D:\\SUB");
+  ASSERT_EQ(chdir("/"), 0);
+  drives_start_from_working_directory();
+  EXPECT_EQ(current_dir_text(current_drive()), "C:\\");
+  ASSERT_EQ(chdir(old), 0);
+}

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The demo: builds keepsake, lays out a demo host tree (drive C:, holding
+# C:\CV30 and C:\EXCLUDE.LST) and an empty demo floppy (drive A:) under
+# ./demo, and runs the command-line backup "keepsake C:\CV30 A 1440" there.
+# Any further arguments replace "C:\CV30 A 1440" (none: "--menu" for the
+# interactive program).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/setup.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build >/dev/null
+demo=$PWD/demo
+if [ ! -d "$demo/C/CV30" ]; then
+  mkdir -p "$demo/C/CV30/DATA" "$demo/C/CV30/REPORTS/1994" "$demo/A"
+  printf 'CORVANTA 4.4 SETTINGS\r\nUSER=KEEPER\r\n' > "$demo/C/CV30/CV.INI"
+  for m in 01 02 03 04 05 06; do
+    printf 'Monthly report %s\r\n' "$m" > "$demo/C/CV30/REPORTS/1994/REP$m.TXT"
+  done
+  head -c 900000 /dev/urandom > "$demo/C/CV30/DATA/LEDGER.DAT"
+  seq 1 20000 | sed 's/$/\r/' > "$demo/C/CV30/DATA/Index.Dat"
+  printf 'scratch\r\n' > "$demo/C/CV30/DATA/WORK.TMP"
+  printf '*.TMP\r\nDATA\\SCRATCH.*\r\n' > "$demo/C/EXCLUDE.LST"
+fi
+args=("C:\\CV30" A 1440)
+if [ $# -gt 0 ]; then
+  if [ "$1" = --menu ]; then args=(); else args=("$@"); fi
+fi
+cd "$demo/C"
+exec "$OLDPWD/build/keepsake" --drive "C=$demo/C" --drive "A=$demo/A" -- "${args[@]}"
