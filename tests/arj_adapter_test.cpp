@@ -1,0 +1,155 @@
+// The arj adapter with the real arj on real files.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "control/state.h"
+#include "jobs/batch_file.h"
+#include "platform/arj_adapter.h"
+#include "platform/drives.h"
+#include "platform/interpreter.h"
+#include "test_support.h"
+
+namespace {
+void random_file(const std::string& path, size_t size, unsigned seed) {
+  std::string data(size, '\0');
+  unsigned x = seed;
+  for (auto& c : data) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 16);
+  }
+  write_file(path, data);
+}
+
+struct Fixture {
+  TempDir root;
+  Fixture() {
+    headless_reset();
+    make_dirs(root / "c/CV30/SUB/DEEP");
+    make_dirs(root / "a");
+    make_dirs(root / "tmp");
+    random_file(root / "c/CV30/BIG.BIN", 700 * 1024, 7);
+    write_file(root / "c/CV30/MixedCase.Txt", "Mixed\r\n");
+    write_file(root / "c/CV30/SUB/DEEP/LEAF.DAT", std::string(5000, 'L'));
+    write_file(root / "c/CV30/SUB/NOTES.BAK", "excluded by its path\r\n");
+    write_file(root / "c/CV30/SUB/Scratch.tmp", "excluded by its pattern\r\n");
+    write_file(root / "c/CV30/KEEPSAKE.LOG", "the log\r\n");
+    write_file(root / "c/CV30/TEST.TMP", "");
+    write_file(root / "c/EXCLUDE.LST", "*.TMP\r\nSUB\\NOTES.BAK\r\n");
+    std::string answers;
+    for (int i = 0; i < 50; ++i) answers += "y\n";
+    write_file(root / "answers", answers);
+    drive_map('C', root / "c");
+    drive_map('A', root / "a");
+    setenv("TMPDIR", (root / "tmp").c_str(), 1);
+    host_path = "C:\\CV30";
+    host_drive = "C:";
+    host_dir = "CV30";
+    target_drive = "A";
+    volume_size = "360";
+    run_command("C:");
+    run_command("CD\\CV30");
+  }
+  ~Fixture() { unsetenv("TMPDIR"); }
+  void batch(JobKind kind) {
+    std::string data;
+    for (const auto& l : batch_file_lines(kind)) data += l + "\r\n";
+    write_file(root / "c/CV30/TEMPWORK.BAT", data);
+  }
+  bool tmp_empty() { return std::filesystem::is_empty(root / "tmp"); }
+};
+}  // namespace
+
+TEST(ArjAdapter, RealBackupAcrossVolumesThenRestoreGivesTheTreeBack) {
+  Fixture f;
+  auto original = tree_of(f.root / "c/CV30");
+  f.batch(JobKind::backup);
+  {
+    StdinFrom answers(f.root / "answers");
+    ASSERT_EQ(run_command("TEMPWORK"), RunStatus::done);
+  }
+  EXPECT_EQ(read_file(f.root / "c/CV30/TEMP.$$$"), "ALLOK \r\n");
+  EXPECT_TRUE(exists(f.root / "a/keepsake.000"));
+  EXPECT_TRUE(exists(f.root / "a/keepsake.001"));  // 700K does not fit one 360K volume
+  EXPECT_TRUE(exists(f.root / "c/keepsake.idx"));
+  EXPECT_TRUE(f.tmp_empty());
+
+  // restore into an emptied host directory
+  std::filesystem::rename(f.root / "c/CV30", f.root / "c/CV30.orig");
+  make_dirs(f.root / "c/CV30");
+  f.batch(JobKind::restore);
+  {
+    StdinFrom answers(f.root / "answers");
+    ASSERT_EQ(run_command("CD\\CV30"), RunStatus::done);
+    ASSERT_EQ(run_command("TEMPWORK.BAT"), RunStatus::done);
+  }
+  EXPECT_EQ(read_file(f.root / "c/CV30/TEMP.$$$"), "ALLOK \r\n");
+  std::filesystem::remove(f.root / "c/CV30/TEMP.$$$");
+  std::filesystem::remove(f.root / "c/CV30/TEMPWORK.BAT");
+  auto restored = tree_of(f.root / "c/CV30");
+  for (const char* gone : {"KEEPSAKE.LOG", "TEST.TMP", "SUB/Scratch.tmp", "SUB/NOTES.BAK"}) {
+    EXPECT_EQ(restored.count(gone), 0u) << gone << " should not be in the archive";
+    original.erase(gone);
+  }
+  ASSERT_EQ(restored.size(), original.size());
+  for (const auto& [name, entry] : original) {
+    ASSERT_EQ(restored.count(name), 1u) << name;
+    EXPECT_EQ(restored[name].data, entry.data) << name;
+    EXPECT_EQ(restored[name].mtime, entry.mtime) << name;
+  }
+}
+
+TEST(ArjAdapter, TopLevelDotNameIsRefusedAtOnce) {
+  Fixture f;
+  make_dirs(f.root / "c/CV30/.git");
+  f.batch(JobKind::backup);
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(run_command("TEMPWORK"), RunStatus::not_started);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+  EXPECT_FALSE(exists(f.root / "a/keepsake.000"));
+  EXPECT_TRUE(f.tmp_empty());
+  EXPECT_EQ(top_level_dot_name(f.root / "c/CV30"), ".git");
+}
+
+TEST(ArjAdapter, ConvertedListIsRemovedWhenArjFails) {
+  Fixture f;
+  StdinFrom answers(f.root / "answers");
+  // a target directory that does not exist: arj fails with 6
+  EXPECT_EQ(run_command("arj a A:\\NODIR\\keepsake.000 -r -x!C:\\exclude.lst"), RunStatus::done);
+  EXPECT_EQ(errorlevel(), 6);
+  EXPECT_TRUE(f.tmp_empty());
+}
+
+TEST(ArjAdapter, HostArgumentsOfBothCommandLines) {
+  Fixture f;
+  target_drive = "A";
+  volume_size = "1440";
+  std::vector<std::string> host;
+  std::string why;
+  auto words = [](const std::string& s) {
+    std::vector<std::string> w;
+    size_t i = 0;
+    while (i < s.size()) {
+      size_t j = s.find(' ', i);
+      if (j == std::string::npos) j = s.size();
+      if (j > i) w.push_back(s.substr(i, j - i));
+      i = j + 1;
+    }
+    return w;
+  };
+  auto args = words(archive_command_line());
+  ASSERT_TRUE(arj_host_arguments(std::vector<std::string>(args.begin() + 1, args.end()), f.root / "tmp", host, why));
+  std::string c = f.root / "c";
+  std::vector<std::string> want = {"a", "-h*", f.root / "a/keepsake.000", "-r", "-vv1440", "-a1", "-b2", "-i1", "-js", "-jt",
+                                   "-xkeepsake.log", "-x!" + (f.root / "tmp/exclude.lst"), "-ji" + c + "/keepsake.idx",
+                                   "-w" + c + "/", "-jm"};
+  EXPECT_EQ(host, want);
+  EXPECT_EQ(read_file(f.root / "tmp/exclude.lst"), "*.TMP\nSUB/NOTES.BAK\n");
+  args = words(extract_command_line());
+  ASSERT_TRUE(arj_host_arguments(std::vector<std::string>(args.begin() + 1, args.end()), f.root / "tmp2", host, why));
+  want = {"x", "-h*", "-&", "-i1", "-jycn", "-vv", f.root / "a/keepsake.000", c + "/CV30/"};
+  EXPECT_EQ(host, want);
+  EXPECT_FALSE(arj_host_arguments({"a", "Q:\\keepsake.000"}, f.root / "tmp", host, why));
+  EXPECT_NE(why.find("Q:"), std::string::npos);
+}

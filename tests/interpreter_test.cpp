@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include "jobs/batch_file.h"
+#include "platform/console.h"
+#include "platform/drives.h"
+#include "platform/interpreter.h"
+#include "test_support.h"
+
+namespace {
+void setup(const TempDir& root) {
+  headless_reset();
+  make_dirs(root / "c/UTIL");
+  make_dirs(root / "c/CV30");
+  drive_map('C', root / "c");
+  drive_map('A', root.path());
+  set_current_drive('C');
+}
+
+bool screen_shows(const std::string& text) {
+  for (int r = 1; r <= 25; ++r)
+    if (row_text(r).find(text) != std::string::npos) return true;
+  return false;
+}
+
+void write_batch(const std::string& path, const std::vector<std::string>& lines) {
+  std::string data;
+  for (const auto& l : lines) data += l + "\r\n";
+  write_file(path, data);
+}
+}  // namespace
+
+TEST(Interpreter, CdIntoAFileWritesTheDirectoryLine) {
+  TempDir root;
+  setup(root);
+  EXPECT_EQ(run_command("CD\\UTIL"), RunStatus::done);
+  EXPECT_EQ(run_command("CD > TEMP.@@@"), RunStatus::done);
+  EXPECT_EQ(read_file(root / "c/UTIL/TEMP.@@@"), "C:\\UTIL\r\n");
+  EXPECT_EQ(run_command("CD\\"), RunStatus::done);
+  EXPECT_EQ(run_command("CD > TEMP.@@@"), RunStatus::done);
+  EXPECT_EQ(read_file(root / "c/TEMP.@@@"), "C:\\\r\n");
+  EXPECT_EQ(run_command("cd util"), RunStatus::done);
+  EXPECT_EQ(current_dir_text('C'), "C:\\UTIL");
+  EXPECT_EQ(run_command("CD.."), RunStatus::done);
+  EXPECT_EQ(current_dir_text('C'), "C:\\");
+}
+
+TEST(Interpreter, DriveAndDirectoryChangesAndTheirRefusals) {
+  TempDir root;
+  setup(root);
+  EXPECT_EQ(run_command("A:"), RunStatus::done);
+  EXPECT_EQ(current_drive(), 'A');
+  char cwd[4096];
+  EXPECT_EQ(std::string(getcwd(cwd, sizeof cwd)), root.path());
+  EXPECT_EQ(run_command("c:"), RunStatus::done);
+  EXPECT_EQ(run_command("CD\\CV30"), RunStatus::done);
+  EXPECT_EQ(std::string(getcwd(cwd, sizeof cwd)), root / "c/CV30");  // a started program runs here
+  EXPECT_EQ(run_command("Q:"), RunStatus::failed);
+  EXPECT_TRUE(screen_shows("Invalid drive specification"));
+  EXPECT_EQ(current_drive(), 'C');
+  EXPECT_EQ(run_command("CD\\NOWHERE"), RunStatus::failed);
+  EXPECT_TRUE(screen_shows("Invalid directory"));
+  EXPECT_EQ(current_dir_text('C'), "C:\\CV30");
+  EXPECT_EQ(run_command("CD\\CV30 "), RunStatus::done);  // trailing blank of a component is ignored
+}
+
+TEST(Interpreter, EchoKeepsTheBlankBeforeTheRedirection) {
+  TempDir root;
+  setup(root);
+  run_command("CD\\CV30");
+  EXPECT_EQ(run_command("ECHO ALLOK > TEMP.$$$"), RunStatus::done);
+  EXPECT_EQ(read_file(root / "c/CV30/TEMP.$$$"), "ALLOK \r\n");
+  EXPECT_EQ(run_command("ECHO WARNING>TEMP.$$$"), RunStatus::done);
+  EXPECT_EQ(read_file(root / "c/CV30/TEMP.$$$"), "WARNING\r\n");
+}
+
+TEST(Interpreter, ErrorLevelLadderOfTheBatchFile) {
+  TempDir root;
+  setup(root);
+  PathPrefix path(fake_arj_dir(root));
+  run_command("CD\\CV30");
+  const char* words[] = {"ALLOK",   "WARNING", "FATAL", "FATAL", "FATAL", "DSKFULL", "DSKFULL",
+                         "BADCOMN", "NOMEM",   "NOMEM", "NOMEM", "NOMEM", "NOMEM"};
+  for (int code = 0; code <= 13; ++code) {
+    std::string want = code <= 12 ? words[code] : "FATAL";  // 13: killed by a signal
+    setenv("KEEPSAKE_FAKE_ARJ_EXIT", code <= 12 ? std::to_string(code).c_str() : "signal", 1);
+    for (JobKind kind : {JobKind::backup, JobKind::restore}) {
+      write_batch(root / "c/CV30/TEMPWORK.BAT", batch_file_lines(kind));
+      EXPECT_EQ(run_command(kind == JobKind::backup ? "TEMPWORK" : "TEMPWORK.BAT"), RunStatus::done);
+      EXPECT_EQ(read_file(root / "c/CV30/TEMP.$$$"), want + " \r\n") << "exit " << code;
+      EXPECT_EQ(errorlevel(), code <= 12 ? code : 2);
+    }
+  }
+  unsetenv("KEEPSAKE_FAKE_ARJ_EXIT");
+}
+
+TEST(Interpreter, ErrorLevelIsNOrMore) {
+  TempDir root;
+  setup(root);
+  PathPrefix path(fake_arj_dir(root));
+  run_command("CD\\CV30");
+  setenv("KEEPSAKE_FAKE_ARJ_EXIT", "3", 1);
+  write_batch(root / "c/CV30/T.BAT", {"@ECHO OFF", "arj x", "IF ERRORLEVEL 4 ECHO four > A.TXT",
+                                      "IF ERRORLEVEL 3 ECHO three > B.TXT", "IF NOT ERRORLEVEL 3 ECHO no > C.TXT"});
+  run_command("t");
+  unsetenv("KEEPSAKE_FAKE_ARJ_EXIT");
+  EXPECT_FALSE(exists(root / "c/CV30/A.TXT"));
+  EXPECT_EQ(read_file(root / "c/CV30/B.TXT"), "three \r\n");
+  EXPECT_FALSE(exists(root / "c/CV30/C.TXT"));
+}
+
+TEST(Interpreter, MissingLabelEndsTheBatch) {
+  TempDir root;
+  setup(root);
+  run_command("CD\\CV30");
+  write_batch(root / "c/CV30/JUMP.BAT", {"@ECHO OFF", "GOTO NOWHERE", "ECHO after > AFTER.TXT"});
+  EXPECT_EQ(run_command("JUMP"), RunStatus::done);
+  EXPECT_TRUE(screen_shows("Label not found"));
+  EXPECT_FALSE(exists(root / "c/CV30/AFTER.TXT"));
+  // labels: case-insensitive, eight characters count, the first from the top wins
+  write_batch(root / "c/CV30/LAB.BAT",
+              {"goto longlabel9", ":LONGLABEL1", "ECHO first > HIT.TXT", "GOTO END", ":LONGLABEL9", "ECHO second > HIT.TXT", ":end"});
+  run_command("LAB.BAT");
+  EXPECT_EQ(read_file(root / "c/CV30/HIT.TXT"), "first \r\n");
+}
+
+TEST(Interpreter, UnknownProgramIsNotStartedAndLeavesTheErrorLevel) {
+  TempDir root;
+  setup(root);
+  PathPrefix path(fake_arj_dir(root));
+  setenv("KEEPSAKE_FAKE_ARJ_EXIT", "1", 1);
+  run_command("CD\\CV30");
+  run_command("arj l A:\\X.ARJ");
+  unsetenv("KEEPSAKE_FAKE_ARJ_EXIT");
+  ASSERT_EQ(errorlevel(), 1);
+  EXPECT_EQ(run_command("FORMAT A:"), RunStatus::not_started);
+  EXPECT_TRUE(screen_shows("Bad command or file name"));
+  EXPECT_EQ(errorlevel(), 1);
+  EXPECT_EQ(run_command("/bin/sh -c true"), RunStatus::not_started);  // no shell, no host paths
+  write_batch(root / "c/CV30/B.BAT", {"ECHO before > B1.TXT", "arj a Q:\\keepsake.000", "ECHO after > B2.TXT"});
+  EXPECT_EQ(run_command("B"), RunStatus::not_started);  // an unmapped drive in an argument
+  EXPECT_TRUE(exists(root / "c/CV30/B2.TXT"));
+  EXPECT_EQ(errorlevel(), 1);
+}
