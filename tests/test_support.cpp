@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -39,6 +40,7 @@ TempDir::~TempDir() {
 void headless_reset() {
   console_reset();
   keyboard_script({});
+  keyboard_on_key(nullptr);
   set_animation_pause_ms(0);
   speaker_record(true);
   clear_recorded_tones();
@@ -147,5 +149,30 @@ std::map<std::string, TreeEntry> tree_of(const std::string& dir) {
     stat(e.path().c_str(), &st);
     t[std::filesystem::relative(e.path(), dir).string()] = {read_file(e.path().string()), st.st_mtime};
   }
+  return t;
+}
+
+namespace {
+std::vector<Snapshot>* g_snaps = nullptr;
+void take_snapshot(const std::string& key) {
+  Snapshot s;
+  s.key = key;
+  std::memcpy(s.cells, video_memory(), sizeof s.cells);
+  s.row = cursor_row();
+  s.col = cursor_column();
+  s.visible = cursor_visible();
+  s.start = cursor_start_line();
+  g_snaps->push_back(s);
+}
+}  // namespace
+
+void record_snapshots(std::vector<Snapshot>& into) {
+  g_snaps = &into;
+  keyboard_on_key(take_snapshot);
+}
+
+std::string Snapshot::text(int r, int c, int len) const {
+  std::string t;
+  for (int i = 0; i < len; ++i) t += static_cast<char>(ch(r, c + i));
   return t;
 }

@@ -62,3 +62,16 @@ struct TreeEntry {
 };
 #include <map>
 std::map<std::string, TreeEntry> tree_of(const std::string& dir);
+
+// The screen as it stood when a key was handed out.
+struct Snapshot {
+  std::string key;
+  unsigned char cells[4000];
+  int row, col;
+  bool visible;
+  int start;
+  int ch(int r, int c) const { return cells[((r - 1) * 80 + (c - 1)) * 2]; }
+  int attr(int r, int c) const { return cells[((r - 1) * 80 + (c - 1)) * 2 + 1]; }
+  std::string text(int r, int c, int len) const;
+};
+void record_snapshots(std::vector<Snapshot>& into);

@@ -20,6 +20,7 @@ bool g_ended = false;
 int g_escape_ms = 25;
 int g_pause_ms = 220;
 constexpr int kIdleMs = 30;
+void (*g_observer)(const std::string&) = nullptr;
 
 // Waits up to ms for standard input; true when something can be read.
 bool wait_input(int ms) {
@@ -77,6 +78,7 @@ bool next_key(std::string& key) {
   if (g_queue.empty()) return false;
   key = g_queue.front();
   g_queue.pop_front();
+  if (g_observer) g_observer(key);
   return true;
 }
 }  // namespace
@@ -95,6 +97,7 @@ void keyboard_script(const std::vector<std::string>& keys) {
 }
 
 void keyboard_set_escape_timeout_ms(int ms) { g_escape_ms = ms; }
+void keyboard_on_key(void (*observer)(const std::string&)) { g_observer = observer; }
 
 std::string poll_keyboard() {
   std::string key;

@@ -9,6 +9,9 @@ enum class KeySource { terminal, pipe, script };
 void keyboard_use(KeySource source);                   // terminal and pipe read standard input
 void keyboard_script(const std::vector<std::string>& keys);  // queue keys for the script source
 void keyboard_set_escape_timeout_ms(int ms);
+// Tests: called just before each key is handed out (to look at the screen
+// as the program waits for that key).
+void keyboard_on_key(void (*observer)(const std::string& key));
 
 // The next key text, or empty when none is waiting. Idles in poll(2) for a
 // few tens of milliseconds when nothing is there, so loops do not spin.
