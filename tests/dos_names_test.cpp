@@ -76,13 +76,11 @@ TEST(Drives, StartDirectoryFromTheWorkingDirectory) {
   drive_map('C', root / "c");
   drive_map('D', root / "c/UTIL");  // the longer root wins
   drive_map('A', root / "a");
-  char old[4096];
-  ASSERT_NE(getcwd(old, sizeof old), nullptr);
   ASSERT_EQ(chdir((root / "c/UTIL/SUB").c_str()), 0);
   drives_start_from_working_directory();
   EXPECT_EQ(current_dir_text(current_drive()), "D:\\SUB");
   ASSERT_EQ(chdir("/"), 0);
   drives_start_from_working_directory();
   EXPECT_EQ(current_dir_text(current_drive()), "C:\\");
-  ASSERT_EQ(chdir(old), 0);
+  headless_reset();
 }

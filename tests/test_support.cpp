@@ -37,7 +37,13 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
+namespace {
+// Tests move the working directory into temporary drives that go away.
+const std::string g_start_dir = std::filesystem::current_path().string();
+}  // namespace
+
 void headless_reset() {
+  if (chdir(g_start_dir.c_str()) != 0) throw std::runtime_error("chdir");
   console_reset();
   keyboard_script({});
   keyboard_on_key(nullptr);
