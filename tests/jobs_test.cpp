@@ -233,7 +233,7 @@ TEST(MendedFaults, HostDirectoryGoneBeforeTheJob) {
   PathPrefix path(s.fake);
   static std::string host;
   host = s.root / "c/CV30";
-  // gone before the log can be opened: the armed handler reports it, nothing runs
+  // gone once the log is open, as the job changes into it: nothing runs, FATAL
   set_command_observer([](const std::string& line) {
     if (line == "C:") std::filesystem::remove_all(host);
   });
