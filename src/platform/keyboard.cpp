@@ -78,6 +78,7 @@ bool next_key(std::string& key) {
   if (g_queue.empty()) return false;
   key = g_queue.front();
   g_queue.pop_front();
+  if (key.empty()) return false;  // a scripted poll that finds nothing
   if (g_observer) g_observer(key);
   return true;
 }

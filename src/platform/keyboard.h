@@ -7,7 +7,8 @@
 enum class KeySource { terminal, pipe, script };
 
 void keyboard_use(KeySource source);                   // terminal and pipe read standard input
-void keyboard_script(const std::vector<std::string>& keys);  // queue keys for the script source
+// Queues keys for the script source; an empty text is a poll that finds no key.
+void keyboard_script(const std::vector<std::string>& keys);
 void keyboard_set_escape_timeout_ms(int ms);
 // Tests: called just before each key is handed out (to look at the screen
 // as the program waits for that key).
