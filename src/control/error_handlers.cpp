@@ -2,6 +2,7 @@
 
 #include "control/dispatcher.h"
 #include "platform/console.h"
+#include "platform/exit_notes.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/program_end.h"
@@ -44,7 +45,11 @@ void interactive_error_handler(int code) {
 }
 
 void command_line_error_handler(int code) {
-  if (report_path_error(code)) end_program(kExitPathError);
+  if (!report_path_error(code)) return;
+  // the screen is cleared by now: say on standard error why the run ended
+  add_exit_note(code == kErrPathNotFound ? "ended: an invalid directory (error 76)"
+                                         : "ended: an invalid file or directory (error 75)");
+  end_program(kExitPathError);
 }
 
 void exit_with_farewell() {

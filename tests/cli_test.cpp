@@ -1,0 +1,70 @@
+// The built program's own command line.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include "test_support.h"
+
+namespace {
+struct Result {
+  int status;
+  std::string out;
+};
+
+Result run(const std::string& args) {
+  std::string cmd = std::string(KEEPSAKE_BINARY) + " " + args + " </dev/null 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  Result r{-1, ""};
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+}  // namespace
+
+TEST(CommandLine, HelpAndVersion) {
+  Result h = run("--help");
+  EXPECT_EQ(h.status, 0);
+  for (const char* want : {"Usage: keepsake", "--drive L=DIR", "KEEPSAKE_DRIVE_A", "Exit status", "KEEPSAKE.LOG", "11  FATAL"})
+    EXPECT_NE(h.out.find(want), std::string::npos) << want;
+  Result v = run("--version");
+  EXPECT_EQ(v.status, 0);
+  EXPECT_EQ(v.out, "keepsake 4.4.0\n");
+}
+
+TEST(CommandLine, UsageErrors) {
+  for (const char* bad : {"--frobnicate", "--drive", "--drive A", "--drive 1=/tmp", "--drive A=/no/such/dir"}) {
+    Result r = run(bad);
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_EQ(r.out.rfind("keepsake: ", 0), 0u) << bad;
+    EXPECT_NE(r.out.find("--help"), std::string::npos) << bad;
+  }
+}
+
+TEST(CommandLine, PipedRunLeavesThePlainScreenAndItsStatus) {
+  TempDir root;
+  make_dirs(root / "c/CV30");
+  // farewell through piped keys: any key for the title, then E
+  std::string cmd = "cd " + root.path() + " && printf 'xE' | " + KEEPSAKE_BINARY + " --drive C=" + (root / "c") +
+                    " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int st = pclose(p);
+  EXPECT_EQ(WEXITSTATUS(st), 0);
+  EXPECT_NE(out.find("     Thank you for using another fine product from Mendolin Software!\n"), std::string::npos);
+  EXPECT_EQ(out.find("\x1b["), std::string::npos);  // no terminal sequences into a pipe
+  // a piped input that ends at the menu: a clear message and its own status
+  Result r = run("--drive C=" + (root / "c"));
+  EXPECT_EQ(r.status, 4);
+  EXPECT_NE(r.out.find("keepsake: the input ended while a prompt was waiting for an answer"), std::string::npos);
+  Result dd = run("--drive C=" + (root / "c") + " -- C:\\\\NOPE A 1440");
+  EXPECT_EQ(dd.status, 3);
+  EXPECT_NE(dd.out.find("keepsake: ended: an invalid directory (error 76)"), std::string::npos);
+}
