@@ -19,7 +19,7 @@ KeyDecoder g_decoder;
 bool g_ended = false;
 int g_escape_ms = 25;
 int g_pause_ms = 220;
-constexpr int kIdleMs = 30;
+constexpr int kIdleMs = 80;  // a key wakes poll(2) at once: this costs no latency
 void (*g_observer)(const std::string&) = nullptr;
 
 // Waits up to ms for standard input; true when something can be read.

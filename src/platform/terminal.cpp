@@ -192,7 +192,17 @@ void present_screen() {
     g_small = small;
   }
   if (g_small) return;
-  std::string out = render_frame(g_state, current_frame());
+  // a still screen costs one comparison
+  static uint8_t last_cells[kVideoBytes];
+  static int last_cursor[5] = {-1};
+  Frame f = current_frame();
+  int cursor[5] = {f.cursor_row, f.cursor_col, f.cursor_visible, f.cursor_start, f.cursor_stop};
+  if (g_state.known && std::memcmp(last_cells, f.cells, kVideoBytes) == 0 &&
+      std::memcmp(last_cursor, cursor, sizeof cursor) == 0)
+    return;
+  std::memcpy(last_cells, f.cells, kVideoBytes);
+  std::memcpy(last_cursor, cursor, sizeof cursor);
+  std::string out = render_frame(g_state, f);
   if (!out.empty()) write_all(out.data(), out.size());
 }
 
