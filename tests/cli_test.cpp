@@ -68,3 +68,27 @@ TEST(CommandLine, PipedRunLeavesThePlainScreenAndItsStatus) {
   EXPECT_EQ(dd.status, 3);
   EXPECT_NE(dd.out.find("keepsake: ended: an invalid directory (error 76)"), std::string::npos);
 }
+
+TEST(CommandLine, PipedKeysThenTheRestOfTheInputGoesToArj) {
+  TempDir root;
+  make_dirs(root / "c/CV30");
+  make_dirs(root / "a");
+  std::string big(500 * 1024, '\0');
+  unsigned x = 1;
+  for (auto& c : big) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 16);
+  write_file(root / "c/CV30/BIG.DAT", big);
+  write_file(root / "c/EXCLUDE.LST", "*.BAK\r\n");
+  // "Y" answers the dialog; the rest ("y" and a line end) answers arj's
+  // volume prompt; the end of the input is the key for the completion screen
+  std::string cmd = "cd " + root.path() + " && printf 'Yy\\n' | " + KEEPSAKE_BINARY + " --drive C=" + (root / "c") +
+                    " --drive A=" + (root / "a") + " 'C:\\CV30' A 360 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int st = pclose(p);
+  EXPECT_EQ(WEXITSTATUS(st), 0) << out;
+  EXPECT_TRUE(exists(root / "a/keepsake.001"));
+  EXPECT_NE(out.find("Operation successfully completed with no errors."), std::string::npos);
+}
