@@ -2,11 +2,15 @@
 # waiting for text to appear, reading the pane.
 set -euo pipefail
 export LC_ALL=C.UTF-8
-SOCK="keepsake-test-$$"
+# Each pane gets a server of its own, so that one shutting down never
+# races the next one starting.
+PANES=0
+SOCK="keepsake-test-$$-0"
 T() { tmux -L "$SOCK" "$@"; }
 WORK=$(mktemp -d)
 cleanup() {
-  T kill-server 2>/dev/null || true
+  local i
+  for ((i = 0; i <= PANES; i++)); do tmux -L "keepsake-test-$$-$i" kill-server 2>/dev/null || true; done
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -18,6 +22,8 @@ fail() {
 }
 # start_pane COMMAND: runs COMMAND (a shell command line) in a fresh 80x25 pane
 start_pane() {
+  PANES=$((PANES + 1))
+  SOCK="keepsake-test-$$-$PANES"
   T -f /dev/null new-session -d -s main -x 80 -y 25 "$1"
   T set-option -t main status off >/dev/null
 }
