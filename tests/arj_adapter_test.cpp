@@ -12,16 +12,6 @@
 #include "test_support.h"
 
 namespace {
-void random_file(const std::string& path, size_t size, unsigned seed) {
-  std::string data(size, '\0');
-  unsigned x = seed;
-  for (auto& c : data) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 16);
-  }
-  write_file(path, data);
-}
-
 struct Fixture {
   TempDir root;
   Fixture() {

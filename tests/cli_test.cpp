@@ -14,14 +14,8 @@ struct Result {
 };
 
 Result run(const std::string& args) {
-  std::string cmd = std::string(KEEPSAKE_BINARY) + " " + args + " </dev/null 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
   Result r{-1, ""};
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  r.status = shell(std::string(KEEPSAKE_BINARY) + " " + args + " </dev/null", &r.out);
   return r;
 }
 }  // namespace
@@ -50,14 +44,9 @@ TEST(CommandLine, PipedRunLeavesThePlainScreenAndItsStatus) {
   make_dirs(root / "c/CV30");
   // farewell through piped keys: any key for the title, then E
   std::string cmd = "cd " + root.path() + " && printf 'xE' | " + KEEPSAKE_BINARY + " --drive C=" + (root / "c") +
-                    " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
+                    "";
   std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int st = pclose(p);
-  EXPECT_EQ(WEXITSTATUS(st), 0);
+  EXPECT_EQ(shell(cmd, &out), 0);
   EXPECT_NE(out.find("     Thank you for using another fine product from Mendolin Software!\n"), std::string::npos);
   EXPECT_EQ(out.find("\x1b["), std::string::npos);  // no terminal sequences into a pipe
   // a piped input that ends at the menu: a clear message and its own status
@@ -73,22 +62,14 @@ TEST(CommandLine, PipedKeysThenTheRestOfTheInputGoesToArj) {
   TempDir root;
   make_dirs(root / "c/CV30");
   make_dirs(root / "a");
-  std::string big(500 * 1024, '\0');
-  unsigned x = 1;
-  for (auto& c : big) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 16);
-  write_file(root / "c/CV30/BIG.DAT", big);
+  random_file(root / "c/CV30/BIG.DAT", 500 * 1024, 1);
   write_file(root / "c/EXCLUDE.LST", "*.BAK\r\n");
   // "Y" answers the dialog; the rest ("y" and a line end) answers arj's
   // volume prompt; the end of the input is the key for the completion screen
   std::string cmd = "cd " + root.path() + " && printf 'Yy\\n' | " + KEEPSAKE_BINARY + " --drive C=" + (root / "c") +
-                    " --drive A=" + (root / "a") + " 'C:\\CV30' A 360 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
+                    " --drive A=" + (root / "a") + " 'C:\\CV30' A 360";
   std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int st = pclose(p);
-  EXPECT_EQ(WEXITSTATUS(st), 0) << out;
+  EXPECT_EQ(shell(cmd, &out), 0) << out;
   EXPECT_TRUE(exists(root / "a/keepsake.001"));
   EXPECT_NE(out.find("Operation successfully completed with no errors."), std::string::npos);
 }

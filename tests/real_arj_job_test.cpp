@@ -11,25 +11,6 @@
 #include "test_support.h"
 
 namespace {
-void random_file(const std::string& path, size_t size, unsigned seed) {
-  std::string data(size, '\0');
-  unsigned x = seed;
-  for (auto& c : data) {
-    x = x * 1664525u + 1013904223u;
-    c = static_cast<char>(x >> 24);
-  }
-  write_file(path, data);
-}
-
-int shell_status(const std::string& cmd, std::string* out = nullptr) {
-  FILE* p = popen(cmd.c_str(), "r");
-  std::string text;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-  if (out) *out = text;
-  return pclose(p);
-}
 }  // namespace
 
 TEST(RealArjJob, BackupAtTwoSizesThenRestoreGivesTheTreeBack) {
@@ -67,12 +48,12 @@ TEST(RealArjJob, BackupAtTwoSizesThenRestoreGivesTheTreeBack) {
     for (const char* gone : {"TEMPWORK.BAT", "TEMP.$$$", "TEST.TMP"}) EXPECT_FALSE(exists(root / ("c/CV30/" + std::string(gone)))) << gone;
     EXPECT_EQ(current_dir_text(current_drive()), "C:\\UTIL");
     std::string listing;
-    EXPECT_EQ(shell_status("arj l -v -y " + (root / "a/keepsake.000") + " </dev/null", &listing), 0);
+    EXPECT_EQ(shell("arj l -v -y " + (root / "a/keepsake.000") + " </dev/null", &listing), 0);
     EXPECT_NE(listing.find("Jan.Rep"), std::string::npos);
     EXPECT_EQ(listing.find("KEEPSAKE.LOG"), std::string::npos);
     EXPECT_EQ(listing.find("TEST.TMP"), std::string::npos);
     EXPECT_EQ(listing.find("OLD.BAK"), std::string::npos);
-    EXPECT_EQ(shell_status("arj t -v -y " + (root / "a/keepsake.000") + " >/dev/null </dev/null"), 0);
+    EXPECT_EQ(shell("arj t -v -y " + (root / "a/keepsake.000") + " </dev/null"), 0);
   }
 
   std::filesystem::rename(root / "c/CV30", root / "c/CV30.before");

@@ -182,3 +182,25 @@ std::string Snapshot::text(int r, int c, int len) const {
   for (int i = 0; i < len; ++i) t += static_cast<char>(ch(r, c + i));
   return t;
 }
+
+void random_file(const std::string& path, size_t size, unsigned seed) {
+  std::string data(size, '\0');
+  unsigned x = seed;
+  for (auto& c : data) {
+    x = x * 1664525u + 1013904223u;
+    c = static_cast<char>(x >> 24);
+  }
+  write_file(path, data);
+}
+
+int shell(const std::string& command, std::string* output) {
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (!p) return -1;
+  std::string text;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+  int status = pclose(p);
+  if (output) *output = text;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}

@@ -75,3 +75,8 @@ struct Snapshot {
   std::string text(int r, int c, int len) const;
 };
 void record_snapshots(std::vector<Snapshot>& into);
+
+// A file of size pseudo-random bytes (seeded, so runs repeat).
+void random_file(const std::string& path, size_t size, unsigned seed);
+// Runs a shell command line (stdout and stderr); its exit status and output.
+int shell(const std::string& command, std::string* output = nullptr);

@@ -21,8 +21,6 @@ std::function<void(const std::string&)> g_observer;
 struct Batch {
   std::vector<std::string> lines;
   size_t next = 0;
-  bool active = false;
-  bool chained = false;
 };
 Batch* g_batch = nullptr;
 
@@ -109,6 +107,26 @@ bool find_batch(const std::string& name, std::string& host) {
 
 RunStatus run_batch(const std::string& host);
 
+// The lines of a batch file, without their line ends (CR LF or LF).
+bool read_batch_lines(const std::string& host, std::vector<std::string>& lines) {
+  std::ifstream in(host, std::ios::binary);
+  if (!in) return false;
+  lines.clear();
+  std::string cur;
+  char c;
+  while (in.get(c)) {
+    if (c == '\n') {
+      if (!cur.empty() && cur.back() == '\r') cur.pop_back();
+      lines.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) lines.push_back(cur);
+  return true;
+}
+
 RunStatus run_line(const std::string& raw) {
   if (g_observer) g_observer(raw);
   std::string line = trim(raw);
@@ -183,21 +201,7 @@ RunStatus run_line(const std::string& raw) {
   std::string host;
   if (find_batch(w[0], host)) {
     if (g_batch) {  // as on DOS, a batch file named in a batch file takes over
-      std::ifstream in(host, std::ios::binary);
-      std::stringstream ss;
-      ss << in.rdbuf();
-      g_batch->lines.clear();
-      std::string all = ss.str(), cur;
-      for (char c : all) {
-        if (c == '\n') {
-          if (!cur.empty() && cur.back() == '\r') cur.pop_back();
-          g_batch->lines.push_back(cur);
-          cur.clear();
-        } else {
-          cur += c;
-        }
-      }
-      if (!cur.empty()) g_batch->lines.push_back(cur);
+      read_batch_lines(host, g_batch->lines);
       g_batch->next = 0;
       return RunStatus::done;
     }
@@ -214,24 +218,11 @@ RunStatus run_line(const std::string& raw) {
 }
 
 RunStatus run_batch(const std::string& host) {
-  std::ifstream in(host, std::ios::binary);
-  if (!in) {
+  Batch b;
+  if (!read_batch_lines(host, b.lines)) {
     print_text("Batch file missing", true);
     return RunStatus::failed;
   }
-  Batch b;
-  std::string cur;
-  char c;
-  while (in.get(c)) {
-    if (c == '\n') {
-      if (!cur.empty() && cur.back() == '\r') cur.pop_back();
-      b.lines.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  if (!cur.empty()) b.lines.push_back(cur);
   Batch* outer = g_batch;
   g_batch = &b;
   RunStatus worst = RunStatus::done;
