@@ -183,9 +183,8 @@ void present_screen() {
     read_size();
     bool small = g_term_rows < kScreenRows || g_term_cols < kScreenCols;
     if (small) {
-      std::string note = "\x1b[0m\x1b[2J\x1b[H\x1b[?25lkeepsake needs a terminal of 80 columns and 25 rows; this one has " +
-                         std::to_string(g_term_cols) + " and " + std::to_string(g_term_rows) +
-                         ".\r\nPlease enlarge it.";
+      std::string note = "\x1b[0m\x1b[2J\x1b[H\x1b[?25lkeepsake needs 80x25;\r\nthis terminal is " +
+                         std::to_string(g_term_cols) + "x" + std::to_string(g_term_rows) + ".\r\nPlease enlarge it.";
       write_all(note.data(), note.size());
     }
     if (small || g_small) g_state = RenderState();

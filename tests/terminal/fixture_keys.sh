@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The console, keyboard and terminal services in a real terminal: keys sent
 # with send-keys arrive as PC key texts, and the terminal is left as it was
-# found, on a normal end and on SIGTERM.
+# found, on a normal end and on SIGTERM; a terminal made too small gets a
+# notice, and the screen is drawn again once it is large enough.
 FIXTURE=$(realpath "$2")
 source "$(dirname "$0")/lib/tmux.bash"
 
@@ -16,6 +17,12 @@ for k in F1 BTab C-Left M-F1; do
 done
 keys Escape
 sleep 0.4   # a lone Escape: told from a sequence by the timeout
+# too small a terminal gets a notice; enlarged again, the screen comes back
+T resize-window -t main -x 60 -y 20
+wait_for "this terminal is 60x20."
+T resize-window -t main -x 80 -y 25
+wait_for "ready"
+row 1 | grep -qF "keepsake terminal fixture" || fail "no redraw after the resize"
 keys q
 wait_file "$WORK/after"
 expected=$'0 59 \n0 15 \n0 115 \n0 104 \n27 \n113 '
