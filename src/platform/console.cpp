@@ -108,5 +108,3 @@ std::string row_text(int row) {
   for (int c = 1; c <= kScreenCols; ++c) s += static_cast<char>(cell(row, c)[0]);
   return s;
 }
-
-void dos_print(const std::string& text) { print_text(text, false); }

@@ -31,7 +31,3 @@ uint8_t* video_memory();                // kVideoBytes bytes, row after row
 uint8_t cell_char(int row, int col);
 uint8_t cell_attr(int row, int col);
 std::string row_text(int row);          // the 80 character bytes of a row
-
-// Standard output of the DOS program (what DOS string output would print):
-// written at the cursor as text.
-void dos_print(const std::string& text);
