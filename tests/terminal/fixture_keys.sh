@@ -39,4 +39,30 @@ wait_file "$WORK/after2"
 cmp -s "$WORK/before2" "$WORK/after2" || fail "terminal settings changed after SIGTERM"
 wait_for AFTER
 pane_colours | grep -F AFTER | grep -qF $'\e[' && fail "colours left set after SIGTERM: $(pane_colours | grep -F AFTER | cat -v)"
+T kill-server
+
+# SIGTSTP puts the terminal back while stopped; SIGCONT (fg in a shell with
+# job control) takes it again and draws the whole screen anew over what was
+# written meanwhile
+start_pane "env PS1='$ ' bash --norc --noprofile --noediting -i"
+wait_for '$'
+tty=$(T display-message -p -t main '#{pane_tty}')
+cooked=$(stty -g -F "$tty")
+keys "sh -c 'echo \$\$ > $WORK/pid3; exec $FIXTURE'" Enter
+wait_for "ready"
+pid=$(cat "$WORK/pid3")
+raw=$(stty -g -F "$tty")
+[ "$raw" != "$cooked" ] || fail "the fixture did not put the terminal in raw mode"
+kill -TSTP "$pid"
+wait_for "Stopped"
+grep -q '^State:.*T' "/proc/$pid/status" || fail "not stopped"
+[ "$(stty -g -F "$tty")" = "$cooked" ] || fail "terminal not restored on SIGTSTP"
+keys "printf 'scribble\\n'" Enter
+wait_for "scribble"
+keys "fg" Enter
+wait_for "ready"
+sleep 0.3
+pane | grep -qF scribble && fail "not drawn anew after SIGCONT"
+[ "$(stty -g -F "$tty")" = "$raw" ] || fail "raw mode not taken back after SIGCONT"
+keys q
 echo "1 passed, 0 failed"
