@@ -31,9 +31,10 @@ void capture_start_directory() {
   close_file(5);
   delete_file("TEMP.@@@");
   start_drive = trim(ucase(left(g_start_line, 2)));
-  std::string dir;
-  mid(dir, g_start_line, 4, static_cast<int>(g_start_line.size()) - 3);
-  if (static_cast<int>(g_start_line.size()) - 3 >= 0) start_dir = trim(ucase(dir));
+  // a line shorter than three characters fails the substring (error 5):
+  // the step is passed over and start_dir keeps its value
+  mid(start_dir, g_start_line, 4, static_cast<int>(g_start_line.size()) - 3);
+  start_dir = trim(ucase(start_dir));
 }
 
 void parse_command_line() {

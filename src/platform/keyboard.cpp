@@ -5,9 +5,9 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <deque>
 
+#include "platform/exit_notes.h"
 #include "platform/key_decoder.h"
 #include "platform/program_end.h"
 #include "platform/terminal.h"
@@ -104,8 +104,7 @@ std::string poll_keyboard() {
   std::string key;
   if (next_key(key)) return key;
   if (g_ended) {
-    present_screen();
-    std::fputs("keepsake: the input ended while a prompt was waiting for an answer\n", stderr);
+    add_exit_note("the input ended while a prompt was waiting for an answer");
     throw ProgramEnd{kExitInputEnded};
   }
   return "";
