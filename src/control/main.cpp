@@ -1,22 +1,13 @@
 // keepsake: backup and restore of the Corvanta directory tree with ARJ.
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstring>
 #include <string>
-#include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 #include "control/dispatcher.h"
 #include "control/program_start.h"
-#include "platform/command_tail.h"
-#include "platform/console.h"
-#include "platform/drives.h"
-#include "platform/exit_notes.h"
-#include "platform/files.h"
-#include "platform/keyboard.h"
 #include "platform/program_end.h"
-#include "platform/terminal.h"
+#include "platform/startup.h"
 
 namespace {
 const char* kUsage =
@@ -59,11 +50,6 @@ int usage_error(const std::string& what) {
   std::fprintf(stderr, "keepsake: %s\nTry 'keepsake --help' for more information.\n", what.c_str());
   return kExitUsage;
 }
-
-bool is_directory(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,34 +82,19 @@ int main(int argc, char** argv) {
     char l = spec.empty() ? 0 : spec[0];
     if (spec.size() < 3 || spec[1] != '=' || !((l >= 'A' && l <= 'Z') || (l >= 'a' && l <= 'z')))
       return usage_error("--drive takes a drive letter, '=' and a directory: " + spec);
-    if (!is_directory(spec.substr(2))) return usage_error("not a directory: " + spec.substr(2));
+    if (!host_directory_exists(spec.substr(2))) return usage_error("not a directory: " + spec.substr(2));
     drives.push_back({l, spec.substr(2)});
   }
   std::string tail;
   for (; i < argc; ++i) tail += (tail.empty() ? "" : " ") + std::string(argv[i]);
 
-  drives_reset();
-  drives_from_environment();
-  for (const auto& [letter, dir] : drives) drive_map(letter, dir);
-  drives_start_from_working_directory();
-  set_command_tail(tail);
-
-  console_reset();
-  bool drawing = terminal_start();
-  keyboard_use(isatty(STDIN_FILENO) ? KeySource::terminal : KeySource::pipe);
-  if (std::getenv("SSH_CONNECTION") || std::getenv("SSH_TTY")) keyboard_set_escape_timeout_ms(100);
-
+  platform_start(drives, tail);
   int status = kExitOk;
   try {
     run_steps(Step{program_start}, program_start);
   } catch (const ProgramEnd& end) {
     status = end.status;
   }
-  close_all_files();
-  if (drawing)
-    terminal_finish();
-  else
-    print_final_screen_text();
-  print_exit_notes();
+  platform_finish();
   return status;
 }

@@ -1,0 +1,40 @@
+#include "platform/startup.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/command_tail.h"
+#include "platform/console.h"
+#include "platform/drives.h"
+#include "platform/exit_notes.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/terminal.h"
+
+bool host_directory_exists(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void platform_start(const std::vector<std::pair<char, std::string>>& drives, const std::string& tail) {
+  drives_reset();
+  drives_from_environment();
+  for (const auto& [letter, dir] : drives) drive_map(letter, dir);
+  drives_start_from_working_directory();
+  set_command_tail(tail);
+  console_reset();
+  terminal_start();
+  keyboard_use(isatty(STDIN_FILENO) ? KeySource::terminal : KeySource::pipe);
+  if (std::getenv("SSH_CONNECTION") || std::getenv("SSH_TTY")) keyboard_set_escape_timeout_ms(100);
+}
+
+void platform_finish() {
+  close_all_files();
+  if (terminal_drawing())
+    terminal_finish();
+  else
+    print_final_screen_text();
+  print_exit_notes();
+}
