@@ -25,6 +25,7 @@ RenderState g_state;
 volatile sig_atomic_t g_resized = 1;
 volatile sig_atomic_t g_redraw = 0;
 volatile sig_atomic_t g_finished = 0;
+volatile sig_atomic_t g_handed_over = 0;  // a started program owns the terminal
 bool g_small = false;
 int g_term_rows = 0, g_term_cols = 0;
 
@@ -106,18 +107,18 @@ void on_fatal_signal(int sig) {
 }
 
 void on_stop(int) {
-  restore(kScreenRows, 1, true);
+  if (!g_handed_over) restore(kScreenRows, 1, true);
   signal(SIGTSTP, SIG_DFL);
   unblock(SIGTSTP);
   raise(SIGTSTP);
-  // running again
+  // running again; while a started program runs, the terminal stays its own
   signal(SIGTSTP, on_stop);
-  raw_mode();
+  if (!g_handed_over) raw_mode();
   g_redraw = 1;
 }
 
 void on_continue(int) {
-  raw_mode();
+  if (!g_handed_over) raw_mode();
   g_redraw = 1;
 }
 
@@ -235,11 +236,13 @@ void terminal_hand_over() {
   s += "\x1b[" + std::to_string(cursor_row()) + ";" + std::to_string(cursor_column()) + "H";
   s += sgr_for(current_attribute()) + "\x1b[?7h\x1b[0 q\x1b[?25h";
   write_all(s.data(), s.size());
+  g_handed_over = 1;
   if (g_have_saved) tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved);
 }
 
 void terminal_take_back() {
   if (!terminal_drawing()) return;
+  g_handed_over = 0;
   raw_mode();
   write_str("\x1b[r\x1b[?7l");
   g_state = RenderState();
