@@ -122,6 +122,19 @@ TEST(Flows, MissingDirectoryAtEachProbe) {
     EXPECT_EQ(host_path, "C:\\CV30");  // the restart's title set the default again
   }
   {
+    Panels p;  // the backup confirmation's own probe: the directory went away after option C's
+    static std::string host;
+    host = p.root / "c/CV30";
+    on_key_action([](const std::string& key) {
+      if (key == "D") std::filesystem::remove_all(host);
+    });
+    EXPECT_EQ(p.run("", {"x", "C", "A", "D", "k", "x", "E"}), 0);
+    EXPECT_EQ(p.at_key(4).text(13, 11, static_cast<int>(msg.size())), msg);
+    EXPECT_TRUE(shows_title(p.at_key(5)));
+    EXPECT_TRUE(shows_menu(p.at_key(6)));
+    EXPECT_EQ(p.arj_calls(), "");
+  }
+  {
     Panels p;  // a command-line run ends after the message: no title, no farewell
     EXPECT_EQ(p.run("C:\\NOPE A 1440", {"k"}), kExitPathError);
     EXPECT_EQ(p.at_key(0).text(13, 11, static_cast<int>(msg.size())), msg);

@@ -47,6 +47,7 @@ void headless_reset() {
   console_reset();
   keyboard_script({});
   keyboard_on_key(nullptr);
+  on_key_action(nullptr);
   set_animation_pause_ms(0);
   speaker_record(true);
   clear_recorded_tones();
@@ -160,7 +161,9 @@ std::map<std::string, TreeEntry> tree_of(const std::string& dir) {
 
 namespace {
 std::vector<Snapshot>* g_snaps = nullptr;
+void (*g_key_action)(const std::string&) = nullptr;
 void take_snapshot(const std::string& key) {
+  if (g_key_action) g_key_action(key);
   Snapshot s;
   s.key = key;
   std::memcpy(s.cells, video_memory(), sizeof s.cells);
@@ -171,6 +174,8 @@ void take_snapshot(const std::string& key) {
   g_snaps->push_back(s);
 }
 }  // namespace
+
+void on_key_action(void (*action)(const std::string& key)) { g_key_action = action; }
 
 void record_snapshots(std::vector<Snapshot>& into) {
   g_snaps = &into;

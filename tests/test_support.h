@@ -75,6 +75,8 @@ struct Snapshot {
   std::string text(int r, int c, int len) const;
 };
 void record_snapshots(std::vector<Snapshot>& into);
+// With snapshots recorded: also runs action as each key is handed out (before the snapshot).
+void on_key_action(void (*action)(const std::string& key));
 
 // A file of size pseudo-random bytes (seeded, so runs repeat).
 void random_file(const std::string& path, size_t size, unsigned seed);
