@@ -27,9 +27,7 @@ struct Fixture {
     write_file(root / "c/CV30/KEEPSAKE.LOG", "the log\r\n");
     write_file(root / "c/CV30/TEST.TMP", "");
     write_file(root / "c/EXCLUDE.LST", "*.TMP\r\nSUB\\NOTES.BAK\r\n");
-    std::string answers;
-    for (int i = 0; i < 50; ++i) answers += "y\n";
-    write_file(root / "answers", answers);
+    write_yes_answers(root / "answers");
     drive_map('C', root / "c");
     drive_map('A', root / "a");
     setenv("TMPDIR", (root / "tmp").c_str(), 1);
@@ -82,12 +80,7 @@ TEST(ArjAdapter, RealBackupAcrossVolumesThenRestoreGivesTheTreeBack) {
     EXPECT_EQ(restored.count(gone), 0u) << gone << " should not be in the archive";
     original.erase(gone);
   }
-  ASSERT_EQ(restored.size(), original.size());
-  for (const auto& [name, entry] : original) {
-    ASSERT_EQ(restored.count(name), 1u) << name;
-    EXPECT_EQ(restored[name].data, entry.data) << name;
-    EXPECT_EQ(restored[name].mtime, entry.mtime) << name;
-  }
+  expect_same_tree(original, restored);
 }
 
 TEST(ArjAdapter, TopLevelDotNameIsRefusedAtOnce) {

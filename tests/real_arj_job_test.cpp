@@ -25,9 +25,7 @@ TEST(RealArjJob, BackupAtTwoSizesThenRestoreGivesTheTreeBack) {
   write_file(root / "c/CV30/OLD.BAK", "excluded\r\n");
   write_file(root / "c/CV30/KEEPSAKE.LOG", "");
   write_file(root / "c/EXCLUDE.LST", "*.bak\r\n");
-  std::string answers;
-  for (int i = 0; i < 40; ++i) answers += "y\n";
-  write_file(root / "answers", answers);
+  write_yes_answers(root / "answers");
   drive_map('C', root / "c");
   drive_map('A', root / "a");
   run_command("C:");
@@ -71,12 +69,7 @@ TEST(RealArjJob, BackupAtTwoSizesThenRestoreGivesTheTreeBack) {
   original.erase("KEEPSAKE.LOG");
   original.erase("OLD.BAK");
   restored.erase("TEMPWORK.BAT");  // never left behind, checked here all the same
-  ASSERT_EQ(restored.size(), original.size());
-  for (const auto& [name, entry] : original) {
-    ASSERT_EQ(restored.count(name), 1u) << name;
-    EXPECT_TRUE(restored[name].data == entry.data) << name;
-    EXPECT_EQ(restored[name].mtime, entry.mtime) << name;
-  }
+  expect_same_tree(original, restored);
   EXPECT_FALSE(exists(root / "c/CV30/TEMPWORK.BAT"));
   EXPECT_FALSE(exists(root / "c/CV30/TEMP.$$$"));
 }

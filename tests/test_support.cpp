@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -208,4 +210,20 @@ int shell(const std::string& command, std::string* output) {
   int status = pclose(p);
   if (output) *output = text;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void write_yes_answers(const std::string& path) {
+  std::string answers;
+  for (int i = 0; i < 50; ++i) answers += "y\n";
+  write_file(path, answers);
+}
+
+void expect_same_tree(const std::map<std::string, TreeEntry>& want, const std::map<std::string, TreeEntry>& got) {
+  ASSERT_EQ(got.size(), want.size());
+  for (const auto& [name, entry] : want) {
+    auto it = got.find(name);
+    ASSERT_NE(it, got.end()) << name;
+    EXPECT_TRUE(it->second.data == entry.data) << name << " differs";
+    EXPECT_EQ(it->second.mtime, entry.mtime) << name;
+  }
 }

@@ -82,3 +82,7 @@ void on_key_action(void (*action)(const std::string& key));
 void random_file(const std::string& path, size_t size, unsigned seed);
 // Runs a shell command line (stdout and stderr); its exit status and output.
 int shell(const std::string& command, std::string* output = nullptr);
+// A file of "y" lines, to answer arj's volume and overwrite questions.
+void write_yes_answers(const std::string& path);
+// The two trees hold the same files with the same contents and mtimes.
+void expect_same_tree(const std::map<std::string, TreeEntry>& want, const std::map<std::string, TreeEntry>& got);
