@@ -9,11 +9,6 @@
 #include "platform/text.h"
 
 namespace {
-void wait_for_any_key() {
-  while (!poll_any_key()) {
-  }
-}
-
 // Shows the message for a path error; false for a number that is passed over.
 bool report_path_error(int code) {
   if (code == kErrPathNotFound) {
@@ -31,7 +26,7 @@ bool report_path_error(int code) {
   } else {
     return false;
   }
-  wait_for_any_key();
+  wait_any_key();
   color(7, 0);
   cls();
   return true;

@@ -29,7 +29,6 @@ Step show_main_menu(const std::string& path) {
 
   OneKeyPrompt prompt{23, 52, common_ignored_codes(), "\r\t\x03\x1b", true, menu_option};
   prompt.ignored_codes.push_back(133);
-  prompt.ignored_codes.push_back(134);
   std::string key = run_one_key_prompt(prompt);
   if (key == "C") return Step{continue_with_backup};
   if (key == "R") return Step{prompt_source_drive};

@@ -119,6 +119,11 @@ bool poll_any_key(std::string* key) {
   return g_ended;
 }
 
+void wait_any_key() {
+  while (!poll_any_key()) {
+  }
+}
+
 bool keyboard_input_ended() { return g_ended && g_queue.empty(); }
 
 void set_animation_pause_ms(int ms) { g_pause_ms = ms; }

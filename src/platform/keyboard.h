@@ -23,6 +23,8 @@ std::string poll_keyboard();
 // answers true, or true when the input has ended; false while nothing came.
 bool poll_any_key(std::string* key = nullptr);
 bool keyboard_input_ended();
+// Waits until a key comes (or the input ends); the key is discarded.
+void wait_any_key();
 
 // The pause of the animated key bars: returns early when a key arrives.
 void animation_pause();

@@ -41,13 +41,7 @@ Step run_dialog(const Dialog& d, std::string& path, std::string& drive, std::str
   arm_error_handler(d.handler);
   probe_host_dir();
   if (path.size() < 3 || path[2] != '\\') {
-    locate(23, 12);
-    color(12, 0);
-    print_text("Enter the CORRECT format of the PATH, hit a key to continue.", true);
-    while (!poll_any_key()) {
-    }
-    color(7, 0);
-    cls();
+    report_path_format();
     path = kDefaultHostPath;
     return Step{[p = path] { return show_main_menu(p); }};
   }
@@ -69,7 +63,6 @@ Step run_dialog(const Dialog& d, std::string& path, std::string& drive, std::str
     }
   }
   OneKeyPrompt prompt{21, 47, common_ignored_codes(), d.escape_ignored ? "\x1b\r\t\x03" : "\r\t\x03", true, yes_or_no};
-  prompt.ignored_codes.push_back(134);
   prompt.ignored_codes.push_back(d.further_ignored_code);
   if (trim(run_one_key_prompt(prompt)) == "Y") return Step{d.job};
   return Step{[p = path] { return show_main_menu(p); }};
@@ -77,6 +70,15 @@ Step run_dialog(const Dialog& d, std::string& path, std::string& drive, std::str
 }  // namespace
 
 int centred_column(int length) { return (80 - length) / 2; }
+
+void report_path_format() {
+  locate(23, 12);
+  color(12, 0);
+  print_text("Enter the CORRECT format of the PATH, hit a key to continue.", true);
+  wait_any_key();
+  color(7, 0);
+  cls();
+}
 
 void probe_host_dir() {
   open_file(host_drive + "\\" + host_dir + "\\TEST.TMP", 7, FileMode::output);

@@ -12,3 +12,5 @@ Step confirm_restore(std::string& path, std::string& drive, std::string& size);
 void probe_host_dir();
 // The column a text of that length starts in when centred.
 int centred_column(int length);
+// "Enter the CORRECT format of the PATH..." on row 23, a key, a cleared screen.
+void report_path_format();

@@ -10,6 +10,7 @@ std::vector<int> common_ignored_codes() {
   std::vector<int> codes;
   for (int c = 59; c <= 68; ++c) codes.push_back(c);
   for (int c = 71; c <= 82; ++c) codes.push_back(c);
+  codes.push_back(134);
   return codes;
 }
 

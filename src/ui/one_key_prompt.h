@@ -12,8 +12,8 @@ struct OneKeyPrompt {
   bool (*accepts)(const std::string& key);  // judges a key text from a blank upward
 };
 
-// The ignored extended keys of every one-key prompt: F1-F10 and the
-// cursor and editing block (Del excepted).
+// The ignored extended keys of every one-key prompt: F1-F10, the cursor
+// and editing block (Del excepted) and F12.
 std::vector<int> common_ignored_codes();
 // Runs the loop until a key is accepted; returns that key text, upper-cased.
 std::string run_one_key_prompt(const OneKeyPrompt& prompt);

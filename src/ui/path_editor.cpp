@@ -31,13 +31,7 @@ std::string wait_key() {
 Step after_entry(PathSide side) {
   locate(-1, -1, 0, 7, 7);
   if (host_path.size() < 3 || host_path[2] != '\\') {
-    locate(23, 12);
-    color(12, 0);
-    print_text("Enter the CORRECT format of the PATH, hit a key to continue.", true);
-    while (!poll_any_key()) {
-    }
-    color(7, 0);
-    cls();
+    report_path_format();
     return Step{side == PathSide::menu ? enter_host_path : enter_restore_path};
   }
   if (host_path.back() == '\\') host_path.back() = ' ';

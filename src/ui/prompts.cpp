@@ -29,7 +29,6 @@ std::string ask(const ScreenImage& image, int row, int col, bool (*accepts)(cons
   show_screen(image, 0);
   OneKeyPrompt prompt{row, col, common_ignored_codes(), "\x1b\r\t\x03", false, accepts};
   prompt.ignored_codes.push_back(133);
-  prompt.ignored_codes.push_back(134);
   return run_one_key_prompt(prompt);
 }
 }  // namespace
