@@ -40,11 +40,7 @@ struct Fixture {
     run_command("CD\\CV30");
   }
   ~Fixture() { unsetenv("TMPDIR"); }
-  void batch(JobKind kind) {
-    std::string data;
-    for (const auto& l : batch_file_lines(kind)) data += l + "\r\n";
-    write_file(root / "c/CV30/TEMPWORK.BAT", data);
-  }
+  void batch(JobKind kind) { write_job_batch(batch_file_lines(kind)); }
   bool tmp_empty() { return std::filesystem::is_empty(root / "tmp"); }
 };
 }  // namespace
@@ -126,7 +122,7 @@ TEST(ArjAdapter, HostArgumentsOfBothCommandLines) {
   std::string c = f.root / "c";
   std::vector<std::string> want = {"a", "-h*", f.root / "a/keepsake.000", "-r", "-vv1440", "-a1", "-b2", "-i1", "-js", "-jt",
                                    "-xkeepsake.log", "-x!" + (f.root / "tmp/exclude.lst"), "-ji" + c + "/keepsake.idx",
-                                   "-w" + c + "/", "-jm"};
+                                   "-w" + c + "/", "-jm", "-xTEMPWORK.BAT", "-xTEMP.$$$", "-xTEST.TMP"};
   EXPECT_EQ(host, want);
   EXPECT_EQ(read_file(f.root / "tmp/exclude.lst"), "*.TMP\nSUB/NOTES.BAK\n");
   args = words(extract_command_line());

@@ -22,11 +22,6 @@ bool screen_shows(const std::string& text) {
   return false;
 }
 
-void write_batch(const std::string& path, const std::vector<std::string>& lines) {
-  std::string data;
-  for (const auto& l : lines) data += l + "\r\n";
-  write_file(path, data);
-}
 }  // namespace
 
 TEST(Interpreter, CdIntoAFileWritesTheDirectoryLine) {
@@ -84,7 +79,7 @@ TEST(Interpreter, ErrorLevelLadderOfTheBatchFile) {
     std::string want = code <= 12 ? words[code] : "FATAL";  // 13: killed by a signal
     setenv("KEEPSAKE_FAKE_ARJ_EXIT", code <= 12 ? std::to_string(code).c_str() : "signal", 1);
     for (JobKind kind : {JobKind::backup, JobKind::restore}) {
-      write_batch(root / "c/CV30/TEMPWORK.BAT", batch_file_lines(kind));
+      write_job_batch(batch_file_lines(kind));
       EXPECT_EQ(run_command(kind == JobKind::backup ? "TEMPWORK" : "TEMPWORK.BAT"), RunStatus::done);
       EXPECT_EQ(read_file(root / "c/CV30/TEMP.$$$"), want + " \r\n") << "exit " << code;
       EXPECT_EQ(errorlevel(), code <= 12 ? code : 2);
@@ -99,9 +94,9 @@ TEST(Interpreter, ErrorLevelIsNOrMore) {
   PathPrefix path(fake_arj_dir(root));
   run_command("CD\\CV30");
   setenv("KEEPSAKE_FAKE_ARJ_EXIT", "3", 1);
-  write_batch(root / "c/CV30/T.BAT", {"@ECHO OFF", "arj x", "IF ERRORLEVEL 4 ECHO four > A.TXT",
-                                      "IF ERRORLEVEL 3 ECHO three > B.TXT", "IF NOT ERRORLEVEL 3 ECHO no > C.TXT"});
-  run_command("t");
+  write_job_batch({"@ECHO OFF", "arj x", "IF ERRORLEVEL 4 ECHO four > A.TXT", "IF ERRORLEVEL 3 ECHO three > B.TXT",
+                   "IF NOT ERRORLEVEL 3 ECHO no > C.TXT"});
+  run_command("tempwork");
   unsetenv("KEEPSAKE_FAKE_ARJ_EXIT");
   EXPECT_FALSE(exists(root / "c/CV30/A.TXT"));
   EXPECT_EQ(read_file(root / "c/CV30/B.TXT"), "three \r\n");
@@ -112,14 +107,14 @@ TEST(Interpreter, MissingLabelEndsTheBatch) {
   TempDir root;
   setup(root);
   run_command("CD\\CV30");
-  write_batch(root / "c/CV30/JUMP.BAT", {"@ECHO OFF", "GOTO NOWHERE", "ECHO after > AFTER.TXT"});
-  EXPECT_EQ(run_command("JUMP"), RunStatus::done);
+  write_job_batch({"@ECHO OFF", "GOTO NOWHERE", "ECHO after > AFTER.TXT"});
+  EXPECT_EQ(run_command("TEMPWORK"), RunStatus::done);
   EXPECT_TRUE(screen_shows("Label not found"));
   EXPECT_FALSE(exists(root / "c/CV30/AFTER.TXT"));
   // labels: case-insensitive, eight characters count, the first from the top wins
-  write_batch(root / "c/CV30/LAB.BAT",
-              {"goto longlabel9", ":LONGLABEL1", "ECHO first > HIT.TXT", "GOTO END", ":LONGLABEL9", "ECHO second > HIT.TXT", ":end"});
-  run_command("LAB.BAT");
+  write_job_batch(
+      {"goto longlabel9", ":LONGLABEL1", "ECHO first > HIT.TXT", "GOTO END", ":LONGLABEL9", "ECHO second > HIT.TXT", ":end"});
+  run_command("TEMPWORK.BAT");
   EXPECT_EQ(read_file(root / "c/CV30/HIT.TXT"), "first \r\n");
 }
 
@@ -136,8 +131,8 @@ TEST(Interpreter, UnknownProgramIsNotStartedAndLeavesTheErrorLevel) {
   EXPECT_TRUE(screen_shows("Bad command or file name"));
   EXPECT_EQ(errorlevel(), 1);
   EXPECT_EQ(run_command("/bin/sh -c true"), RunStatus::not_started);  // no shell, no host paths
-  write_batch(root / "c/CV30/B.BAT", {"ECHO before > B1.TXT", "arj a Q:\\keepsake.000", "ECHO after > B2.TXT"});
-  EXPECT_EQ(run_command("B"), RunStatus::not_started);  // an unmapped drive in an argument
+  write_job_batch({"ECHO before > B1.TXT", "arj a Q:\\keepsake.000", "ECHO after > B2.TXT"});
+  EXPECT_EQ(run_command("TEMPWORK"), RunStatus::not_started);  // an unmapped drive in an argument
   EXPECT_TRUE(exists(root / "c/CV30/B2.TXT"));
   EXPECT_EQ(errorlevel(), 1);
 }

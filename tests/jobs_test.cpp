@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "control/state.h"
@@ -23,33 +25,6 @@ std::string crlf(const std::vector<std::string>& lines) {
 
 const std::string kBox(78, '\xc4');
 
-// A launch directory C:\UTIL, a host directory C:\CV30, a floppy A:.
-struct JobSetup {
-  TempDir root;
-  std::string fake;
-  explicit JobSetup(bool use_fake_arj = true) {
-    headless_reset();
-    make_dirs(root / "c/UTIL");
-    make_dirs(root / "c/CV30/SUB");
-    make_dirs(root / "a");
-    write_file(root / "c/CV30/SUB/FILE.TXT", "data\r\n");
-    write_file(root / "c/EXCLUDE.LST", "*.BAK\r\n");
-    drive_map('C', root / "c");
-    drive_map('A', root / "a");
-    run_command("C:");
-    run_command("CD\\UTIL");
-    if (use_fake_arj) {
-      fake = fake_arj_dir(root);
-      setenv("KEEPSAKE_FAKE_ARJ_LOG", (root / "arj-calls").c_str(), 1);
-    }
-  }
-  ~JobSetup() {
-    unsetenv("KEEPSAKE_FAKE_ARJ_EXIT");
-    unsetenv("KEEPSAKE_FAKE_ARJ_LOG");
-  }
-  std::string log() { return read_file(root / "c/CV30/KEEPSAKE.LOG"); }
-  std::string arj_calls() { return read_file(root / "arj-calls"); }
-};
 }  // namespace
 
 TEST(BatchFile, GoldenBytesOfBothJobs) {
@@ -197,7 +172,8 @@ TEST(Jobs, RestoreLogsAsABackupAndKeepsTheProbeFile) {
   EXPECT_NE(s.log().find("   Restore operation was started at "), std::string::npos);
   EXPECT_NE(s.log().find("Backup operation successfully completed!"), std::string::npos);
   EXPECT_TRUE(exists(s.root / "c/CV30/TEST.TMP"));
-  EXPECT_EQ(s.arj_calls(), "x -h* -& -i1 -jycn -vv " + (s.root / "a/keepsake.000") + " " + (s.root / "c/CV30/") + "\n");
+  EXPECT_EQ(s.arj_calls(), "t -i1 -vv " + (s.root / "a/keepsake.000") + "\nx -h* -& -i1 -jycn -vv " +
+                               (s.root / "a/keepsake.000") + " " + (s.root / "c/CV30/") + "\n");
 }
 
 TEST(MendedFaults, ArchiverMissingFromThePathIsFatal) {
@@ -222,10 +198,15 @@ TEST(MendedFaults, UnmappedTargetDriveIsFatal) {
 TEST(MendedFaults, MissingResultFileIsFatal) {
   JobSetup s;
   PathPrefix path(s.fake);
-  symlink((s.root / "nowhere").c_str(), (s.root / "c/CV30/TEMP.$$$").c_str());
+  static std::string result;
+  result = s.root / "c/CV30/TEMP.$$$";
+  // the word is gone by the time the batch file ends
+  set_command_observer([](const std::string& line) {
+    if (line == "GOTO END") unlink(result.c_str());
+  });
   EXPECT_EQ(run_program("C:\\CV30 A 1440", {"Y"}), kExitFatal);
   EXPECT_NE(s.arj_calls(), "");
-  EXPECT_FALSE(exists(s.root / "nowhere"));
+  EXPECT_NE(exit_notes().find("left no result word"), std::string::npos);
 }
 
 TEST(MendedFaults, HostDirectoryGoneBeforeTheJob) {
@@ -265,5 +246,6 @@ TEST(MendedFaults, RestoreIntoAPathWithATrailingBackslash) {
   keys.push_back("Y");
   EXPECT_EQ(run_program("", keys), 0);
   EXPECT_EQ(host_path, "C:\\CV30 ");
-  EXPECT_EQ(s.arj_calls(), "x -h* -& -i1 -jycn -vv " + (s.root / "a/keepsake.000") + " " + (s.root / "c/CV30/") + "\n");
+  EXPECT_EQ(s.arj_calls(), "t -i1 -vv " + (s.root / "a/keepsake.000") + "\nx -h* -& -i1 -jycn -vv " +
+                               (s.root / "a/keepsake.000") + " " + (s.root / "c/CV30/") + "\n");
 }

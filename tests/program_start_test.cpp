@@ -134,6 +134,7 @@ namespace {
 int g_restarts = 0;
 Step restart_again() {
   if (++g_restarts >= 1000) end_program(kExitOk);
+  note_restart_progress();  // as the main menu would: each restart is a new one
   arm_error_handler(interactive_error_handler);
   keyboard_script({"x"});
   // C:\NODIR does not exist: the probe fails, the handler shows its

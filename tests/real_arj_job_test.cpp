@@ -68,7 +68,6 @@ TEST(RealArjJob, BackupAtTwoSizesThenRestoreGivesTheTreeBack) {
   restored.erase("KEEPSAKE.LOG");
   original.erase("KEEPSAKE.LOG");
   original.erase("OLD.BAK");
-  restored.erase("TEMPWORK.BAT");  // never left behind, checked here all the same
   expect_same_tree(original, restored);
   EXPECT_FALSE(exists(root / "c/CV30/TEMPWORK.BAT"));
   EXPECT_FALSE(exists(root / "c/CV30/TEMP.$$$"));

@@ -15,6 +15,7 @@
 #include "control/dispatcher.h"
 #include "control/program_start.h"
 #include "control/state.h"
+#include "platform/child.h"
 #include "platform/clock.h"
 #include "platform/command_tail.h"
 #include "platform/console.h"
@@ -61,6 +62,7 @@ void headless_reset() {
   set_error_handler(nullptr);
   clear_exit_notes();
   set_command_observer(nullptr);
+  clear_termination_signal();
 }
 
 int run_program(const std::string& tail, const std::vector<std::string>& keys) {
@@ -226,4 +228,37 @@ void expect_same_tree(const std::map<std::string, TreeEntry>& want, const std::m
     EXPECT_TRUE(it->second.data == entry.data) << name << " differs";
     EXPECT_EQ(it->second.mtime, entry.mtime) << name;
   }
+}
+
+JobSetup::JobSetup(bool use_fake_arj) {
+  headless_reset();
+  make_dirs(root / "c/UTIL");
+  make_dirs(root / "c/CV30/SUB");
+  make_dirs(root / "a");
+  write_file(root / "c/CV30/SUB/FILE.TXT", "data\r\n");
+  write_file(root / "c/EXCLUDE.LST", "*.BAK\r\n");
+  drive_map('C', root / "c");
+  drive_map('A', root / "a");
+  run_command("C:");
+  run_command("CD\\UTIL");
+  if (use_fake_arj) {
+    fake = fake_arj_dir(root);
+    setenv("KEEPSAKE_FAKE_ARJ_LOG", (root / "arj-calls").c_str(), 1);
+  }
+}
+
+JobSetup::~JobSetup() {
+  unsetenv("KEEPSAKE_FAKE_ARJ_EXIT");
+  unsetenv("KEEPSAKE_FAKE_ARJ_LOG");
+}
+
+void write_job_batch(const std::vector<std::string>& lines) {
+  ErrorHandler saved = current_error_handler();
+  set_error_handler([](int code) { throw std::runtime_error("writing TEMPWORK.BAT: error " + std::to_string(code)); });
+  std::string why;
+  remove_leftover("TEMPWORK.BAT", why);
+  open_file("TEMPWORK.BAT", 3, FileMode::output);
+  for (const auto& l : lines) write_text(3, l);
+  close_file(3);
+  set_error_handler(saved);
 }

@@ -86,3 +86,21 @@ int shell(const std::string& command, std::string* output = nullptr);
 void write_yes_answers(const std::string& path);
 // The two trees hold the same files with the same contents and mtimes.
 void expect_same_tree(const std::map<std::string, TreeEntry>& want, const std::map<std::string, TreeEntry>& got);
+
+// A launch directory C:\UTIL, a host directory C:\CV30 (holding SUB\FILE.TXT),
+// C:\EXCLUDE.LST and a floppy A:, with C:\UTIL current; with a stand-in arj
+// that logs its arguments unless use_fake_arj is false.
+struct JobSetup {
+  TempDir root;
+  std::string fake;
+  explicit JobSetup(bool use_fake_arj = true);
+  ~JobSetup();
+  JobSetup(const JobSetup&) = delete;
+  JobSetup& operator=(const JobSetup&) = delete;
+  std::string log() { return read_file(root / "c/CV30/KEEPSAKE.LOG"); }
+  std::string arj_calls() { return read_file(root / "arj-calls"); }
+};
+
+// Writes TEMPWORK.BAT in the current directory through the program's own
+// file service, as a job does (the interpreter runs no other batch file).
+void write_job_batch(const std::vector<std::string>& lines);

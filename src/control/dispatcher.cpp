@@ -1,15 +1,48 @@
 #include "control/dispatcher.h"
 
+#include <string>
+
+#include "platform/child.h"
+#include "platform/exit_notes.h"
 #include "platform/files.h"
+#include "platform/program_end.h"
+
+namespace {
+// The last restart: its error, the number of steps run since the restart
+// before it, and whether the main menu was reached since.
+struct LastRestart {
+  bool known = false;
+  int error = 0;
+  long step = 0;
+};
+LastRestart g_last;
+bool g_progress = false;
+}  // namespace
+
+void note_restart_progress() { g_progress = true; }
 
 void run_steps(Step first, Step (*restart_step)()) {
   Step next = std::move(first);
+  long steps = 0;  // since the last restart
+  g_last = LastRestart{};
   while (next.run) {
     try {
       Step current = std::move(next);
+      ++steps;
       next = current.run();
-    } catch (const ProgramRestart&) {
+    } catch (const ProgramRestart& restart) {
       close_all_files();
+      if (int sig = termination_signal()) end_program_by_signal(sig);
+      // The same error at the same step again, with no menu in between:
+      // starting over would only repeat it.
+      if (g_last.known && !g_progress && g_last.error == restart.error && g_last.step == steps) {
+        add_exit_note("ended: error " + std::to_string(restart.error) +
+                      " came back at the same step after a restart");
+        end_program(kExitPathError);
+      }
+      g_last = LastRestart{true, restart.error, steps};
+      g_progress = false;
+      steps = 0;
       next = Step{restart_step};
     }
   }

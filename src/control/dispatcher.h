@@ -10,7 +10,12 @@ struct Step {
 
 // A restart of the program: abandons whatever runs and starts over at
 // program_start.
-struct ProgramRestart {};
+struct ProgramRestart {
+  int error = 0;  // the error number that caused it
+};
+
+// The main menu was reached: a restart after this is not a repeat.
+void note_restart_progress();
 
 // Runs steps until one ends the program (by ProgramEnd, which propagates).
 // A ProgramRestart closes the files left open and runs restart_step.

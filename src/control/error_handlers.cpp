@@ -2,6 +2,7 @@
 
 #include "control/dispatcher.h"
 #include "platform/console.h"
+#include "platform/errors.h"
 #include "platform/exit_notes.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
@@ -31,19 +32,32 @@ bool report_path_error(int code) {
   cls();
   return true;
 }
+
+std::string naming(const char* what) {
+  const std::string& subject = last_error_subject();
+  return subject.empty() ? what : std::string(what) + ": " + subject;
+}
 }  // namespace
 
 void arm_error_handler(ErrorHandler handler) { set_error_handler(handler); }
 
 void interactive_error_handler(int code) {
-  if (report_path_error(code)) throw ProgramRestart{};
+  if (!report_path_error(code)) return;
+  // with the input ended, starting over would only come back here
+  if (keyboard_input_ended()) {
+    add_exit_note(naming(code == kErrPathNotFound ? "an invalid directory (error 76)"
+                                                  : "an invalid file or directory (error 75)") +
+                  "; the input ended, so the program did not start over");
+    end_program(kExitInputEnded);
+  }
+  throw ProgramRestart{code};
 }
 
 void command_line_error_handler(int code) {
   if (!report_path_error(code)) return;
   // the screen is cleared by now: say on standard error why the run ended
-  add_exit_note(code == kErrPathNotFound ? "ended: an invalid directory (error 76)"
-                                         : "ended: an invalid file or directory (error 75)");
+  add_exit_note(naming(code == kErrPathNotFound ? "ended: an invalid directory (error 76)"
+                                                : "ended: an invalid file or directory (error 75)"));
   end_program(kExitPathError);
 }
 

@@ -16,6 +16,7 @@ bool menu_option(const std::string& key) { return key == "C" || key == "R" || ke
 }  // namespace
 
 Step show_main_menu(const std::string& path) {
+  note_restart_progress();
   cls();
   show_screen(menu_screen, 0);
   std::string s = "Corvanta Main Directory Set At: " + path;

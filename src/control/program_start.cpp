@@ -4,6 +4,7 @@
 #include "control/main_menu.h"
 #include "control/state.h"
 #include "platform/command_tail.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/interpreter.h"
 #include "platform/text.h"
@@ -25,6 +26,9 @@ Step program_start() {
 }
 
 void capture_start_directory() {
+  // Whatever stands at TEMP.@@@, start-up goes on: a step that fails keeps
+  // the line read before, and never starts the program over.
+  PassOverErrors pass_over;
   run_command("CD > TEMP.@@@");
   open_file("TEMP.@@@", 5, FileMode::input);
   read_line(5, g_start_line);

@@ -26,8 +26,12 @@ Step run_job(JobKind kind) {
   in_host_dir = run_command("CD\\" + host_dir) == RunStatus::done && in_host_dir;
 
   bool started = false;
-  std::string word;
-  if (in_host_dir) {
+  std::string word, why;
+  // A word left over from an earlier run, or a file planted in its place,
+  // must never stand for this run's outcome.
+  bool ready = in_host_dir && remove_leftover("TEMP.$$$", why) && remove_leftover("TEMPWORK.BAT", why);
+  if (in_host_dir && !ready) add_exit_note(why + "; nothing was run");
+  if (ready) {
     if (backup) delete_file("TEST.TMP");
     open_file("TEMPWORK.BAT", 3, FileMode::output);
     for (const std::string& line : batch_file_lines(kind)) write_text(3, line);
@@ -40,7 +44,7 @@ Step run_job(JobKind kind) {
     read_line(4, word);
     close_file(4);
     delete_file("TEMP.$$$");
-  } else {
+  } else if (!in_host_dir) {
     add_exit_note("the host directory " + host_drive + "\\" + host_dir + " could not be made current; nothing was run");
   }
   run_command(start_drive);
@@ -48,8 +52,8 @@ Step run_job(JobKind kind) {
 
   word = ucase(trim(word));
   // A failure is never reported as success: no archiver, or no word from it.
-  if (!in_host_dir || !started || word.empty()) {
-    if (in_host_dir && started) add_exit_note("the batch file left no result word in TEMP.$$$");
+  if (!ready || !started || word.empty()) {
+    if (ready && started) add_exit_note("the batch file left no result word in TEMP.$$$");
     report_outcome(JobOutcome::FATAL);
   }
   report_outcome(classify_result_word(word));

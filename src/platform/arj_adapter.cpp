@@ -2,14 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "platform/console.h"
 #include "platform/dos_names.h"
@@ -63,14 +64,27 @@ bool host_path_for(const std::string& dos, std::string& host, std::string& why) 
 bool convert_list(const std::string& dos, const std::string& list_dir, std::string& out, std::string& why) {
   std::string host;
   if (!host_path_for(dos, host, why)) return false;
-  std::ifstream in(host, std::ios::binary);
-  if (!in) {
+  // the user's list may be anything: never wait on a FIFO, never read a device
+  int in = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st {};
+  if (in < 0) {
     out = host;  // arj reports the missing list itself
     return true;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string text = ss.str(), conv;
+  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(in);
+    why = dos + " is not a regular file";
+    return false;
+  }
+  std::string text;
+  char buf[4096];
+  for (ssize_t n; (n = read(in, buf, sizeof buf)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    text.append(buf, static_cast<size_t>(n));
+  }
+  close(in);
+  std::string conv;
   for (char c : text) {
     if (c == '\r') continue;
     conv += c == '\\' ? '/' : c;
@@ -96,6 +110,42 @@ void remove_tree(const std::string& dir) {
     closedir(d);
   }
   rmdir(dir.c_str());
+}
+
+// arj's exit codes, in arj's own words.
+const char* arj_exit_meaning(int code) {
+  static const char* const kMeanings[] = {
+      "success", "warning", "fatal error", "CRC error", "ARJ-SECURITY error", "disk full or write error",
+      "cannot open archive or file", "simple user error (bad parameters)", "not enough memory", "not an ARJ archive",
+      "XMS memory error", "user control break", "too many chapters"};
+  if (code >= 0 && code < static_cast<int>(sizeof kMeanings / sizeof kMeanings[0])) return kMeanings[code];
+  return "an exit code arj does not document";
+}
+
+std::string how_arj_ended(const ChildResult& r) {
+  if (r.signal) return "arj was ended by signal " + std::to_string(r.signal) + " (counted as a fatal error)";
+  return "arj exited with code " + std::to_string(r.exit_code) + " (" + arj_exit_meaning(r.exit_code) + ")";
+}
+
+// Runs arj on host arguments. An extract first has arj test the whole set:
+// a damaged or incomplete set is never extracted over the files it would
+// replace.
+ChildResult run_archiver(const std::vector<std::string>& host_args) {
+  bool extract = host_args[0] == "x" || host_args[0] == "X";
+  if (extract) {
+    std::string archive;
+    for (size_t i = 1; i < host_args.size() && archive.empty(); ++i)
+      if (host_args[i].empty() || host_args[i][0] != '-') archive = host_args[i];
+    ChildResult t = run_child("arj", {"t", "-i1", "-vv", archive});
+    if (!t.started || termination_signal()) return t;
+    if (t.exit_code != 0) {
+      add_exit_note("the set did not test good, so nothing was extracted: " + how_arj_ended(t));
+      return t;
+    }
+  }
+  ChildResult r = run_child("arj", host_args);
+  if (r.started && (r.exit_code != 0 || r.signal)) add_exit_note(how_arj_ended(r));
+  return r;
 }
 
 void refuse(const std::string& why) {
@@ -135,6 +185,12 @@ bool arj_host_arguments(const std::vector<std::string>& dos_args, const std::str
     } else if (a.rfind("-ji", 0) == 0 || a.rfind("-w", 0) == 0) {
       size_t n = a[1] == 'j' ? 3 : 2;
       if (!host_path_for(a.substr(n), h, why)) return false;
+      struct stat st {};
+      // arj appends to its index: never through a link, never into a FIFO or device
+      if (n == 3 && lstat(h.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        why = a.substr(n) + (S_ISLNK(st.st_mode) ? " is a link" : " is not a regular file");
+        return false;
+      }
       host_args.push_back(a.substr(0, n) + h);
     } else if (a.rfind("-x", 0) == 0) {
       std::string pattern = a;
@@ -147,6 +203,10 @@ bool arj_host_arguments(const std::vector<std::string>& dos_args, const std::str
       host_args.push_back(h);
     }
   }
+  // The job's own scratch files never go into the set. arj matches a name
+  // without a path in every directory.
+  if (!host_args.empty() && (host_args[0] == "a" || host_args[0] == "A"))
+    for (const char* own : {"-xTEMPWORK.BAT", "-xTEMP.$$$", "-xTEST.TMP"}) host_args.push_back(own);
   return true;
 }
 
@@ -174,7 +234,7 @@ ChildResult run_arj(const std::vector<std::string>& dos_args) {
   } else if (!arj_host_arguments(dos_args, list_dir, host_args, why)) {
     refuse(why);
   } else {
-    r = run_child("arj", host_args);
+    r = run_archiver(host_args);
     if (!r.started) refuse("arj cannot be run (" + std::string(std::strerror(r.spawn_errno)) + "); is it installed?");
   }
   remove_tree(list_dir);

@@ -10,6 +10,27 @@
 
 extern char** environ;
 
+namespace {
+volatile sig_atomic_t g_child = 0;        // the running program's pid, 0 when none
+volatile sig_atomic_t g_termination = 0;  // the signal passed on, 0 when none
+
+void pass_on(int sig) {
+  if (!g_termination) g_termination = sig;
+  pid_t child = static_cast<pid_t>(g_child);
+  if (child > 0) kill(child, sig);
+}
+
+void set_handler(int sig, void (*fn)(int), struct sigaction* old) {
+  struct sigaction sa {};
+  sa.sa_handler = fn;
+  sigemptyset(&sa.sa_mask);
+  sigaction(sig, &sa, old);
+}
+}  // namespace
+
+int termination_signal() { return g_termination; }
+void clear_termination_signal() { g_termination = 0; }
+
 ChildResult run_child(const std::string& file, const std::vector<std::string>& args) {
   ChildResult r;
   std::vector<std::string> all;
@@ -20,11 +41,12 @@ ChildResult run_child(const std::string& file, const std::vector<std::string>& a
   argv.push_back(nullptr);
 
   terminal_hand_over();
-  struct sigaction ignore {}, old_int {}, old_quit {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, &old_int);
-  sigaction(SIGQUIT, &ignore, &old_quit);
+  // as system(3) does; a termination goes to the program, which then ends
+  struct sigaction old_int {}, old_quit {}, old_term {}, old_hup {};
+  set_handler(SIGINT, SIG_IGN, &old_int);
+  set_handler(SIGQUIT, SIG_IGN, &old_quit);
+  set_handler(SIGTERM, pass_on, &old_term);
+  set_handler(SIGHUP, pass_on, &old_hup);
 
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
@@ -37,22 +59,38 @@ ChildResult run_child(const std::string& file, const std::vector<std::string>& a
   posix_spawnattr_setsigmask(&attr, &empty);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t pid = 0;
-  int rc = posix_spawnp(&pid, file.c_str(), nullptr, &attr, argv.data(), environ);
+  int rc = g_termination ? ECANCELED : posix_spawnp(&pid, file.c_str(), nullptr, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
   if (rc != 0) {
     r.spawn_errno = rc;
+    r.started = rc == ECANCELED;  // asked to end before it began: it counts as ended by the signal
+    if (r.started) {
+      r.signal = g_termination;
+      r.exit_code = 2;
+    }
   } else {
     r.started = true;
+    g_child = pid;
+    if (g_termination) kill(pid, g_termination);  // it came while the program was being started
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (WIFEXITED(status))
+    g_child = 0;
+    if (WIFEXITED(status)) {
       r.exit_code = WEXITSTATUS(status);
-    else
+    } else {
       r.exit_code = 2;
+      r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    }
+    if (g_termination) {  // however it ended, it was stopped by the signal
+      r.exit_code = 2;
+      r.signal = g_termination;
+    }
   }
   sigaction(SIGINT, &old_int, nullptr);
   sigaction(SIGQUIT, &old_quit, nullptr);
+  sigaction(SIGTERM, &old_term, nullptr);
+  sigaction(SIGHUP, &old_hup, nullptr);
   terminal_take_back();
   return r;
 }

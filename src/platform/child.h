@@ -7,8 +7,15 @@
 struct ChildResult {
   bool started = false;
   int exit_code = 0;  // a program killed by a signal counts as 2
+  int signal = 0;     // the signal that ended it, if one did
   int spawn_errno = 0;
 };
 
-// file is looked up on PATH; argv[0] is file.
+// file is looked up on PATH; argv[0] is file. A SIGTERM or SIGHUP that
+// arrives meanwhile is passed on to the program, and the program then
+// counts as ended by that signal.
 ChildResult run_child(const std::string& file, const std::vector<std::string>& args);
+// The SIGTERM or SIGHUP passed on to a program, once one was: the program
+// is to finish its bookkeeping and end with that signal. 0 if none.
+int termination_signal();
+void clear_termination_signal();  // tests

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <map>
 
+#include "platform/dos_names.h"
+
 namespace {
 std::map<char, std::string> g_roots;
 std::map<char, std::vector<std::string>> g_dirs;
@@ -67,11 +69,7 @@ std::string current_dir_text(char letter) {
   return s;
 }
 
-std::string current_dir_host(char letter) {
-  std::string s = drive_root(letter);
-  for (const auto& c : current_dir_components(letter)) s += "/" + c;
-  return s.empty() ? "/" : s;
-}
+std::string current_dir_host(char letter) { return host_join(drive_root(letter), current_dir_components(letter)); }
 
 void drives_start_from_working_directory() {
   char buf[PATH_MAX];

@@ -1,16 +1,23 @@
 #include "platform/errors.h"
 
 #include <stdexcept>
-#include <string>
 
 namespace {
 ErrorHandler g_handler = nullptr;
-}
+std::string g_subject;
+void pass_over(int) {}
+}  // namespace
 
 void set_error_handler(ErrorHandler handler) { g_handler = handler; }
 ErrorHandler current_error_handler() { return g_handler; }
 
-void raise_error(int number) {
+void raise_error(int number, const std::string& subject) {
   if (!g_handler) throw std::logic_error("error " + std::to_string(number) + " raised with no handler armed");
+  g_subject = subject;
   g_handler(number);
 }
+
+const std::string& last_error_subject() { return g_subject; }
+
+PassOverErrors::PassOverErrors() : saved_(g_handler) { g_handler = pass_over; }
+PassOverErrors::~PassOverErrors() { g_handler = saved_; }

@@ -3,6 +3,7 @@
 // service then returns without effect and the caller goes on with its next
 // step. A handler that wants to restart or end the program throws.
 #pragma once
+#include <string>
 
 enum ErrorNumber {
   kErrIllegalCall = 5,      // negative substring length, cursor off the screen
@@ -19,4 +20,19 @@ using ErrorHandler = void (*)(int number);
 
 void set_error_handler(ErrorHandler handler);
 ErrorHandler current_error_handler();
-void raise_error(int number);
+// subject: the DOS name the failing service was given, when it had one.
+void raise_error(int number, const std::string& subject = "");
+const std::string& last_error_subject();
+
+// While one lives, every error is passed over, whatever handler is armed;
+// the armed handler is back afterwards.
+class PassOverErrors {
+ public:
+  PassOverErrors();
+  ~PassOverErrors();
+  PassOverErrors(const PassOverErrors&) = delete;
+  PassOverErrors& operator=(const PassOverErrors&) = delete;
+
+ private:
+  ErrorHandler saved_;
+};

@@ -18,17 +18,21 @@ struct OpenFile {
   std::string buffer;  // read ahead
   size_t pos = 0;
   bool eof = false;
+  bool batch = false;   // the job's batch file, being written
+  std::string written;  // what went into it
 };
 OpenFile g_files[8];
 
-// Scratch and probe files are never written through a symbolic link.
-bool scratch_name(const std::string& host_name) {
-  static const char* kNames[] = {"TEMP.@@@", "TEMPWORK.BAT", "TEMP.$$$", "TEST.TMP"};
-  std::string n = ucase(host_name);
-  for (const char* k : kNames)
-    if (n == k) return true;
-  return false;
-}
+// The batch file as it was written and closed.
+struct WrittenBatch {
+  bool valid = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::string data;
+};
+WrittenBatch g_batch;
+
+const char* const kBatchName = "TEMPWORK.BAT";
 
 bool valid_number(int number) { return number >= 1 && number <= 7; }
 
@@ -47,7 +51,33 @@ bool fill(OpenFile& f) {
     return true;
   }
 }
+
+// Opens without blocking (a FIFO would wait for a peer for ever) and, for
+// the program's own files, without following a link and only as a regular
+// file. -1 with errno set on failure.
+int open_safely(const std::string& host, int flags, bool own_file, mode_t mode) {
+  flags |= O_CLOEXEC | O_NONBLOCK;
+  if (own_file) flags |= O_NOFOLLOW;
+  int fd = open(host.c_str(), flags, mode);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (own_file && !S_ISREG(st.st_mode))) {
+    close(fd);
+    errno = EACCES;
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
 }  // namespace
+
+bool program_file_name(const std::string& name) {
+  static const char* kNames[] = {"KEEPSAKE.LOG", "TEMP.@@@", "TEMPWORK.BAT", "TEMP.$$$", "TEST.TMP"};
+  std::string n = ucase(name);
+  for (const char* k : kNames)
+    if (n == k) return true;
+  return false;
+}
 
 int error_for_errno(int err, bool parent_exists) {
   switch (err) {
@@ -55,32 +85,36 @@ int error_for_errno(int err, bool parent_exists) {
     case ENOTDIR: return kErrPathNotFound;
     case ENOSPC:
     case EDQUOT: return kErrDiskFull;
-    default: return kErrAccess;  // EACCES, EPERM, EROFS, EISDIR, EEXIST, ELOOP, ...
+    default: return kErrAccess;  // EACCES, EPERM, EROFS, EISDIR, EEXIST, ELOOP, ENXIO, ...
   }
 }
 
 void open_file(const std::string& dos_name, int number, FileMode mode) {
-  if (!valid_number(number)) return raise_error(kErrBadFileNumber);
-  if (g_files[number].fd >= 0) return raise_error(kErrFileAlreadyOpen);
+  if (!valid_number(number)) return raise_error(kErrBadFileNumber, dos_name);
+  if (g_files[number].fd >= 0) return raise_error(kErrFileAlreadyOpen, dos_name);
   DosPath p = resolve_dos_path(dos_name);
-  if (p.error) return raise_error(p.error);
-  if (p.components.empty()) return raise_error(kErrAccess);  // the root itself
-  if (mode == FileMode::input && !p.exists) return raise_error(kErrFileNotFound);
-  int flags = O_CLOEXEC;
+  if (p.error) return raise_error(p.error, dos_name);
+  if (p.components.empty()) return raise_error(kErrAccess, dos_name);  // the root itself
+  if (mode == FileMode::input && !p.exists) return raise_error(kErrFileNotFound, dos_name);
+  const std::string& name = p.components.back();
+  bool own = program_file_name(name);
+  bool batch = mode == FileMode::output && ucase(name) == kBatchName;
+  int flags = 0;
+  mode_t perms = 0666;
   if (mode == FileMode::input) flags |= O_RDONLY;
   if (mode == FileMode::output) flags |= O_WRONLY | O_CREAT | O_TRUNC;
   if (mode == FileMode::append) flags |= O_WRONLY | O_CREAT | O_APPEND;
-  if (mode != FileMode::input && scratch_name(p.components.back())) flags |= O_NOFOLLOW;
-  int fd = open(p.host.c_str(), flags, 0666);
-  if (fd < 0) return raise_error(error_for_errno(errno, true));
-  struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    close(fd);
-    return raise_error(kErrAccess);
+  if (batch) {
+    flags |= O_EXCL;  // a fresh file, never one somebody else prepared
+    perms = 0600;
+    g_batch = WrittenBatch{};
   }
+  int fd = open_safely(p.host, flags, own, perms);
+  if (fd < 0) return raise_error(error_for_errno(errno, true), dos_name);
   g_files[number] = OpenFile{};
   g_files[number].fd = fd;
   g_files[number].mode = mode;
+  g_files[number].batch = batch;
 }
 
 void read_line(int number, std::string& line) {
@@ -107,14 +141,16 @@ void read_line(int number, std::string& line) {
 void write_text(int number, const std::string& text, bool line_end) {
   if (!valid_number(number) || g_files[number].fd < 0 || g_files[number].mode == FileMode::input)
     return raise_error(kErrBadFileNumber);
+  OpenFile& f = g_files[number];
   std::string data = text;
   if (line_end) data += "\r\n";
   const char* p = data.data();
   size_t left = data.size();
   while (left > 0) {
-    ssize_t n = write(g_files[number].fd, p, left);
+    ssize_t n = write(f.fd, p, left);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return raise_error(n < 0 ? error_for_errno(errno, true) : kErrDiskFull);
+    if (f.batch) f.written.append(p, static_cast<size_t>(n));
     p += n;
     left -= static_cast<size_t>(n);
   }
@@ -123,9 +159,12 @@ void write_text(int number, const std::string& text, bool line_end) {
 void close_file(int number) {
   if (!valid_number(number)) return raise_error(kErrBadFileNumber);
   if (g_files[number].fd < 0) return;  // closing a closed number is harmless, as in BASIC
-  int fd = g_files[number].fd;
+  OpenFile f = std::move(g_files[number]);
   g_files[number] = OpenFile{};
-  if (close(fd) != 0 && errno != EINTR) return raise_error(error_for_errno(errno, true));
+  struct stat st {};
+  bool known = f.batch && fstat(f.fd, &st) == 0;
+  if (close(f.fd) != 0 && errno != EINTR) return raise_error(error_for_errno(errno, true));
+  if (known) g_batch = WrittenBatch{true, st.st_dev, st.st_ino, std::move(f.written)};
 }
 
 void close_all_files() {
@@ -137,10 +176,81 @@ void close_all_files() {
 
 void delete_file(const std::string& dos_name) {
   DosPath p = resolve_dos_path(dos_name);
-  if (p.error) return raise_error(p.error);
-  if (!p.exists) return raise_error(kErrFileNotFound);
-  if (p.is_directory) return raise_error(kErrAccess);
-  if (unlink(p.host.c_str()) != 0) return raise_error(error_for_errno(errno, true));
+  if (p.error) return raise_error(p.error, dos_name);
+  if (!p.exists) return raise_error(kErrFileNotFound, dos_name);
+  if (p.is_directory) return raise_error(kErrAccess, dos_name);
+  if (unlink(p.host.c_str()) != 0) return raise_error(error_for_errno(errno, true), dos_name);
+  if (!p.components.empty() && ucase(p.components.back()) == kBatchName) g_batch = WrittenBatch{};
 }
 
 bool file_is_open(int number) { return valid_number(number) && g_files[number].fd >= 0; }
+
+bool remove_leftover(const std::string& dos_name, std::string& why) {
+  DosPath p = resolve_dos_path(dos_name);
+  if (p.error) {
+    why = "cannot look for a leftover " + dos_name;
+    return false;
+  }
+  if (!p.exists) return true;
+  struct stat st {};
+  if (lstat(p.host.c_str(), &st) != 0) return errno == ENOENT;
+  if (S_ISDIR(st.st_mode)) {
+    why = "a directory stands where " + dos_name + " must go";
+    return false;
+  }
+  if (unlink(p.host.c_str()) != 0 && errno != ENOENT) {
+    why = "cannot remove the leftover " + dos_name + " (" + std::strerror(errno) + ")";
+    return false;
+  }
+  return true;
+}
+
+bool read_written_batch(const std::string& host_path, std::vector<std::string>& lines, std::string& why) {
+  if (!g_batch.valid) {
+    why = "this job did not write it";
+    return false;
+  }
+  int fd = open_safely(host_path, O_RDONLY, true, 0);
+  if (fd < 0) {
+    why = std::string("it cannot be opened as the file that was written (") + std::strerror(errno) + ")";
+    return false;
+  }
+  struct stat st {};
+  std::string data;
+  bool same = fstat(fd, &st) == 0 && st.st_dev == g_batch.dev && st.st_ino == g_batch.ino;
+  if (same) {
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) != 0) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      data.append(buf, static_cast<size_t>(n));
+      if (data.size() > g_batch.data.size()) break;
+    }
+  }
+  close(fd);
+  if (!same) {
+    why = "another file was put in its place";
+    return false;
+  }
+  if (data != g_batch.data) {
+    why = "it was changed after it was written";
+    return false;
+  }
+  lines = split_lines(data);
+  return true;
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t nl = text.find('\n', i);
+    size_t end = nl == std::string::npos ? text.size() : nl;
+    std::string l = text.substr(i, end - i);
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(l);
+    i = end + 1;
+  }
+  return lines;
+}

@@ -2,9 +2,14 @@
 // raises its error number; a failed step has no effect.
 #pragma once
 #include <string>
+#include <vector>
 
 enum class FileMode { input, output, append };
 
+// The program's own files (KEEPSAKE.LOG, TEMP.@@@, TEMPWORK.BAT, TEMP.$$$,
+// TEST.TMP) are opened only as regular files and never through a link:
+// anything else there is error 75. TEMPWORK.BAT is created exclusively,
+// readable by its owner only.
 void open_file(const std::string& dos_name, int number, FileMode mode);
 // The next line without its line end (CR LF or LF). Untouched on failure
 // (error 62 past the end of the file).
@@ -17,3 +22,17 @@ bool file_is_open(int number);
 // The error number of a failed host call, by its errno (see the table in
 // the docs): 53, 61, 75 or 76.
 int error_for_errno(int err, bool parent_exists);
+bool program_file_name(const std::string& name);
+
+// Removes whatever stands at dos_name (a link itself, never its target),
+// raising nothing: true when nothing is there afterwards, else false with
+// the reason.
+bool remove_leftover(const std::string& dos_name, std::string& why);
+
+// The batch file that this layer last wrote under the name TEMPWORK.BAT:
+// its lines, read from host_path only while it is still that very file
+// (same device and inode, reached without a link, same bytes). False, with
+// the reason, otherwise.
+bool read_written_batch(const std::string& host_path, std::vector<std::string>& lines, std::string& why);
+// Splits text into lines without their ends (CR LF or LF).
+std::vector<std::string> split_lines(const std::string& text);

@@ -1,10 +1,10 @@
 #include "platform/interpreter.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -12,6 +12,8 @@
 #include "platform/console.h"
 #include "platform/dos_names.h"
 #include "platform/drives.h"
+#include "platform/exit_notes.h"
+#include "platform/files.h"
 #include "platform/text.h"
 
 namespace {
@@ -32,7 +34,8 @@ std::vector<std::string> words(const std::string& s) {
   return w;
 }
 
-// Output of a command: the console, or a file given after '>'.
+// Output of a command: the console, or a file given after '>'. The file is
+// never reached through a link and never anything but a regular file.
 bool emit(const std::string& text, const std::string& target) {
   if (target.empty()) {
     print_text(text, true);
@@ -40,8 +43,14 @@ bool emit(const std::string& text, const std::string& target) {
   }
   DosPath p = resolve_dos_path(target);
   int fd = -1;
-  if (!p.error && !p.components.empty())
-    fd = open(p.host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (!p.error && !p.components.empty()) {
+    fd = open(p.host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    struct stat st {};
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+      close(fd);
+      fd = -1;
+    }
+  }
   if (fd < 0) {
     print_text("File creation error", true);
     return false;
@@ -86,46 +95,14 @@ std::string label_key(const std::string& label) {
   return l.substr(0, 8);
 }
 
-bool find_batch(const std::string& name, std::string& host) {
-  std::string u = ucase(name);
-  if (!valid_dos_name(name)) return false;
-  std::string dir = current_dir_host(current_drive());
-  std::vector<std::string> tries;
-  if (u.size() > 4 && u.compare(u.size() - 4, 4, ".BAT") == 0)
-    tries.push_back(name);
-  else if (u.find('.') == std::string::npos)
-    tries.push_back(name + ".BAT");
-  for (const auto& t : tries) {
-    std::string h = find_host_name(dir, t);
-    if (!h.empty()) {
-      host = dir + "/" + h;
-      return true;
-    }
-  }
-  return false;
+// The job's own batch file, TEMPWORK or TEMPWORK.BAT in the current
+// directory: no other batch file is ever run.
+bool own_batch_name(const std::string& word) {
+  std::string u = ucase(word);
+  return u == "TEMPWORK" || u == "TEMPWORK.BAT";
 }
 
-RunStatus run_batch(const std::string& host);
-
-// The lines of a batch file, without their line ends (CR LF or LF).
-bool read_batch_lines(const std::string& host, std::vector<std::string>& lines) {
-  std::ifstream in(host, std::ios::binary);
-  if (!in) return false;
-  lines.clear();
-  std::string cur;
-  char c;
-  while (in.get(c)) {
-    if (c == '\n') {
-      if (!cur.empty() && cur.back() == '\r') cur.pop_back();
-      lines.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  if (!cur.empty()) lines.push_back(cur);
-  return true;
-}
+RunStatus run_batch(const std::string& name);
 
 RunStatus run_line(const std::string& raw) {
   if (g_observer) g_observer(raw);
@@ -198,15 +175,8 @@ RunStatus run_line(const std::string& raw) {
     return RunStatus::failed;
   }
   std::vector<std::string> w = words(line);
-  std::string host;
-  if (find_batch(w[0], host)) {
-    if (g_batch) {  // as on DOS, a batch file named in a batch file takes over
-      read_batch_lines(host, g_batch->lines);
-      g_batch->next = 0;
-      return RunStatus::done;
-    }
-    return run_batch(host);
-  }
+  if (w.empty()) return RunStatus::done;
+  if (own_batch_name(w[0])) return run_batch(w[0]);
   if (ucase(w[0]) == "ARJ" || ucase(w[0]) == "ARJ.EXE") {
     ChildResult r = run_arj(std::vector<std::string>(w.begin() + 1, w.end()));
     if (!r.started) return RunStatus::not_started;
@@ -217,13 +187,25 @@ RunStatus run_line(const std::string& raw) {
   return RunStatus::not_started;
 }
 
-RunStatus run_batch(const std::string& host) {
-  Batch b;
-  if (!read_batch_lines(host, b.lines)) {
-    print_text("Batch file missing", true);
-    return RunStatus::failed;
+// Runs the batch file only while it is the very file the job wrote; a
+// batch file named in a batch file takes over, as on DOS.
+RunStatus run_batch(const std::string& name) {
+  std::string dir = current_dir_host(current_drive());
+  std::string found = find_host_name(dir, "TEMPWORK.BAT");
+  std::vector<std::string> lines;
+  std::string why = "it is not there";
+  if (found.empty() || !read_written_batch(dir + "/" + found, lines, why)) {
+    print_text("Bad command or file name", true);
+    add_exit_note("the batch file " + ucase(name) + " was not run: " + why);
+    return RunStatus::not_started;
   }
-  Batch* outer = g_batch;
+  if (g_batch) {
+    g_batch->lines = lines;
+    g_batch->next = 0;
+    return RunStatus::done;
+  }
+  Batch b;
+  b.lines = lines;
   g_batch = &b;
   RunStatus worst = RunStatus::done;
   while (b.next < b.lines.size()) {
@@ -231,7 +213,7 @@ RunStatus run_batch(const std::string& host) {
     RunStatus s = run_line(l);
     if (s == RunStatus::not_started) worst = s;
   }
-  g_batch = outer;
+  g_batch = nullptr;
   return worst;
 }
 }  // namespace

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <deque>
 
+#include "platform/child.h"
 #include "platform/exit_notes.h"
 #include "platform/key_decoder.h"
 #include "platform/program_end.h"
@@ -67,6 +68,8 @@ void fill_from_pipe() {
 }
 
 bool next_key(std::string& key) {
+  // once a termination was passed on to a program, nothing waits for keys
+  if (int sig = termination_signal()) end_program_by_signal(sig);
   present_screen();
   if (g_queue.empty() && !g_ended) {
     switch (g_source) {

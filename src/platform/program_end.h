@@ -20,3 +20,6 @@ enum ExitStatus {
 };
 
 [[noreturn]] void end_program(int status = kExitOk);
+// Ends the program after a termination signal was passed on to a program
+// it ran: the terminal is restored, then the signal ends the process.
+[[noreturn]] void end_program_by_signal(int sig);

@@ -1,10 +1,12 @@
 #include "platform/startup.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
+#include "platform/child.h"
 #include "platform/command_tail.h"
 #include "platform/console.h"
 #include "platform/drives.h"
@@ -37,4 +39,9 @@ void platform_finish() {
   else
     print_final_screen_text();
   print_exit_notes();
+  // a termination passed on to arj ends this process by the same signal
+  if (int sig = termination_signal()) {
+    signal(sig, SIG_DFL);
+    raise(sig);
+  }
 }

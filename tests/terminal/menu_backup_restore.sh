@@ -34,9 +34,11 @@ cmp -s "$WORK/before" "$WORK/after" || fail "terminal settings changed"
 [ -f "$A/keepsake.000" ] || fail "no archive"
 T kill-server
 
-# restore into the emptied host directory: R, drive A, the default path, Y
+# restore into the emptied host directory, where a newer stale copy of
+# One.Txt stands: R, drive A, the default path, Y
 mv "$C/CV30" "$C/CV30.before"
-mkdir "$C/CV30"
+mkdir -p "$C/CV30/SUB"
+printf 'stale\r\n' > "$C/CV30/SUB/One.Txt"
 rm -f "$WORK/status" "$WORK/after"
 start_pane "stty -g > $WORK/before; $run; echo \$? > $WORK/status; stty -g > $WORK/after; sleep 60"
 wait_for "Press any key to continue"
@@ -51,9 +53,9 @@ pane_colours | sed -n 13p | grep -qF $'\e[97m\e[45mC:\\CV30' || fail "path field
 keys Enter
 wait_for "Files will be restore to:"
 keys y
-# the archive holds the backup's own TEMPWORK.BAT: arj asks before it
-# overwrites the restore's batch file, and the answer is typed in the pane
-wait_for "TEMPWORK.BAT is same or newer, Overwrite?" 60
+# arj asks before it overwrites the stale copy, and the answer is typed in
+# the pane
+wait_for "One.Txt is same or newer, Overwrite?" 60
 pane | sed -n 18,25p | grep -qF "Overwrite?" || fail "arj's question is not below the panels"
 keys y Enter
 wait_for "Press any key to continue" 60
@@ -66,4 +68,5 @@ cmp "$C/CV30/BIN.DAT" "$C/CV30.before/BIN.DAT" || fail "BIN.DAT differs"
 [ "$(stat -c %Y "$C/CV30/SUB/One.Txt")" = "$(stat -c %Y "$C/CV30.before/SUB/One.Txt")" ] || fail "mtime"
 grep -q "   Restore operation was started at " "$C/CV30/KEEPSAKE.LOG" || fail "restore log"
 [ -e "$C/CV30/TEST.TMP" ] || fail "the restore keeps its probe file"
+[ ! -e "$C/CV30/TEMPWORK.BAT" ] || fail "a batch file was restored"
 echo "1 passed, 0 failed"
