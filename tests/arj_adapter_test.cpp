@@ -9,6 +9,7 @@
 #include "platform/arj_adapter.h"
 #include "platform/drives.h"
 #include "platform/interpreter.h"
+#include "needs_arj.h"
 #include "test_support.h"
 
 namespace {
@@ -46,6 +47,7 @@ struct Fixture {
 }  // namespace
 
 TEST(ArjAdapter, RealBackupAcrossVolumesThenRestoreGivesTheTreeBack) {
+  SKIP_WITHOUT_ARJ();
   Fixture f;
   auto original = tree_of(f.root / "c/CV30");
   f.batch(JobKind::backup);
@@ -92,6 +94,7 @@ TEST(ArjAdapter, TopLevelDotNameIsRefusedAtOnce) {
 }
 
 TEST(ArjAdapter, ConvertedListIsRemovedWhenArjFails) {
+  SKIP_WITHOUT_ARJ();
   Fixture f;
   StdinFrom answers(f.root / "answers");
   // a target directory that does not exist: arj fails with 6

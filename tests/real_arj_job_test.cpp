@@ -8,12 +8,14 @@
 #include "platform/console.h"
 #include "platform/drives.h"
 #include "platform/interpreter.h"
+#include "needs_arj.h"
 #include "test_support.h"
 
 namespace {
 }  // namespace
 
 TEST(RealArjJob, BackupAtTwoSizesThenRestoreGivesTheTreeBack) {
+  SKIP_WITHOUT_ARJ();
   headless_reset();
   TempDir root;
   make_dirs(root / "c/UTIL");

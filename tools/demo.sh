@@ -1,22 +1,31 @@
 #!/usr/bin/env bash
 # The demo: builds keepsake, lays out a demo host tree (drive C:, holding
 # C:\CV30 and C:\EXCLUDE.LST) and an empty demo floppy (drive A:) under
-# ./demo, and runs the command-line backup "keepsake C:\CV30 A 1440" there.
-# Any further arguments replace "C:\CV30 A 1440" (none: "--menu" for the
+# ./demo, and runs the command-line backup "keepsake 'C:\CV30' A 1440" there
+# (the tree needs two 1440 KB volumes, so arj asks for the next one).
+# Any further arguments replace "'C:\CV30' A 1440" (none: "--menu" for the
 # interactive program).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build >/dev/null
+echo "Building keepsake in ./build ..."
+if ! cmake -S . -B build -G Ninja --log-level=WARNING -DCMAKE_BUILD_TYPE=RelWithDebInfo ||
+   ! cmake --build build --target keepsake; then
+  echo "demo: the build failed (see above)" >&2
+  exit 1
+fi
 demo=$PWD/demo
+# a demo tree from before the ledger outgrew one volume gets the larger ledger
+if [ -f "$demo/C/CV30/DATA/LEDGER.DAT" ] && [ "$(stat -c %s "$demo/C/CV30/DATA/LEDGER.DAT")" -lt 2000000 ]; then
+  head -c 2000000 /dev/urandom > "$demo/C/CV30/DATA/LEDGER.DAT"
+fi
 if [ ! -d "$demo/C/CV30" ]; then
   mkdir -p "$demo/C/CV30/DATA" "$demo/C/CV30/REPORTS/1994" "$demo/A"
   printf 'CORVANTA 4.4 SETTINGS\r\nUSER=KEEPER\r\n' > "$demo/C/CV30/CV.INI"
   for m in 01 02 03 04 05 06; do
     printf 'Monthly report %s\r\n' "$m" > "$demo/C/CV30/REPORTS/1994/REP$m.TXT"
   done
-  head -c 900000 /dev/urandom > "$demo/C/CV30/DATA/LEDGER.DAT"
+  head -c 2000000 /dev/urandom > "$demo/C/CV30/DATA/LEDGER.DAT"
   seq 1 20000 | sed 's/$/\r/' > "$demo/C/CV30/DATA/Index.Dat"
   printf 'scratch\r\n' > "$demo/C/CV30/DATA/WORK.TMP"
   printf '*.TMP\r\nDATA\\SCRATCH.*\r\n' > "$demo/C/EXCLUDE.LST"

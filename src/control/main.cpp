@@ -1,43 +1,58 @@
 // keepsake: backup and restore of the Corvanta directory tree with ARJ.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "control/dispatcher.h"
 #include "control/program_start.h"
+#include "platform/dosbox_conf.h"
+#include "platform/exit_notes.h"
 #include "platform/program_end.h"
 #include "platform/startup.h"
+#include "platform/terminal.h"
 
 namespace {
 const char* kUsage =
-    "Usage: keepsake [--drive L=DIR]... [--] [HOST-PATH TARGET-DRIVE SIZE]\n"
-    "       keepsake --help | --version\n"
+    "Usage: keepsake [--dosbox-conf FILE] [--drive L=DIR]... [--] [HOST-PATH TARGET-DRIVE SIZE]\n"
+    "       keepsake -h | --help | -V | --version\n"
     "\n"
     "Backs up the Corvanta directory tree into the multi-volume ARJ archive\n"
     "KEEPSAKE.000 in the root of a target drive, or restores it from there.\n"
     "Without arguments it shows the title screen and the main menu. With\n"
-    "arguments (for example: keepsake C:\\CV30 A 1440) it asks once for Y or N\n"
-    "and runs the backup. SIZE is 360, 720, 1200, 1440 or AUTO.\n"
+    "arguments it asks once for Y or N and runs the backup, for example:\n"
+    "\n"
+    "    keepsake 'C:\\CV30' A 1440\n"
+    "\n"
+    "(quote the DOS path: the shell takes an unquoted backslash away).\n"
+    "SIZE is 360, 720, 1200, 1440 or AUTO. The screen needs a terminal of\n"
+    "80 columns and 25 rows.\n"
     "\n"
     "Options:\n"
-    "  --drive L=DIR  map drive letter L to the host directory DIR\n"
-    "  --help         show this help and exit\n"
-    "  --version      show the version and exit\n"
-    "  --             end of options\n"
+    "  --dosbox-conf FILE  map the drive letters of the mount lines in the\n"
+    "                      [autoexec] section of a DOSBox configuration\n"
+    "  --drive L=DIR       map drive letter L to the host directory DIR\n"
+    "  -h, --help          show this help and exit\n"
+    "  -V, --version       show the version and exit\n"
+    "  --                  end of options\n"
     "\n"
     "Drives: KEEPSAKE_DRIVE_A ... KEEPSAKE_DRIVE_Z map drive letters to host\n"
-    "directories (--drive overrides them). C: is the home directory unless set.\n"
-    "The archiver is Debian's arj, found on the PATH.\n"
+    "directories; they override --dosbox-conf, and --drive overrides them.\n"
+    "C: is the home directory unless set. The archiver is Debian's arj, found\n"
+    "on the PATH. NO_COLOR (set, not empty) draws the screens without colour.\n"
     "\n"
     "Files: KEEPSAKE.LOG in the host directory (one record appended per job);\n"
     "TEMPWORK.BAT, TEMP.$$$ and TEST.TMP in the host directory and TEMP.@@@ in\n"
-    "the start directory, all short-lived; EXCLUDE.LST and KEEPSAKE.IDX in the\n"
-    "root of the host drive are handed to arj.\n"
+    "the start directory, all short-lived; EXCLUDE.LST and keepsake.idx in the\n"
+    "root of the host drive are handed to arj, which works in ARJTEMP.$00\n"
+    "there; the volumes keepsake.000, keepsake.001, ... on the target drive.\n"
     "\n"
     "Exit status:\n"
     "   0  normal end (farewell, or a job that completed with no errors)\n"
-    "   2  a usage error\n"
+    "   1  the help or version text could not be written\n"
+    "   2  a usage error (also: a terminal that cannot show the screen)\n"
     "   3  ended on an invalid directory or file in a command-line run\n"
     "   4  standard input ended while a prompt waited for an answer\n"
     "  10  WARNING: the job was cancelled or arj missed needed files\n"
@@ -46,6 +61,17 @@ const char* kUsage =
     "  13  BADCOMN: invalid command-line parameter\n"
     "  14  NOMEM: not enough memory\n";
 
+// --help and --version: their text on standard output, checked as GNU
+// tools check it (keepsake --help >/dev/full fails).
+int print_info(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "keepsake: write error: %s\n", std::strerror(errno));
+    return 1;
+  }
+  return kExitOk;
+}
+
 int usage_error(const std::string& what) {
   std::fprintf(stderr, "keepsake: %s\nTry 'keepsake --help' for more information.\n", what.c_str());
   return kExitUsage;
@@ -53,7 +79,8 @@ int usage_error(const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::pair<char, std::string>> drives;
+  std::vector<std::pair<char, std::string>> drives, conf_drives;
+  std::vector<std::string> conf_files;
   int i = 1;
   for (; i < argc; ++i) {
     std::string a = argv[i];
@@ -61,24 +88,27 @@ int main(int argc, char** argv) {
       ++i;
       break;
     }
+    if (a == "-h" || a == "--help") return print_info(kUsage);
+    if (a == "-V" || a == "--version") return print_info(std::string("keepsake ") + KEEPSAKE_VERSION + "\n");
     if (a.rfind("--", 0) != 0) break;
-    if (a == "--help") {
-      std::fputs(kUsage, stdout);
-      return kExitOk;
+    std::string value;
+    auto option_value = [&](const std::string& name) {
+      if (a == name) {
+        if (i + 1 >= argc) return false;
+        value = argv[++i];
+        return true;
+      }
+      value = a.substr(name.size() + 1);
+      return true;
+    };
+    if (a == "--dosbox-conf" || a.rfind("--dosbox-conf=", 0) == 0) {
+      if (!option_value("--dosbox-conf")) return usage_error("--dosbox-conf needs a FILE");
+      conf_files.push_back(value);
+      continue;
     }
-    if (a == "--version") {
-      std::printf("keepsake %s\n", KEEPSAKE_VERSION);
-      return kExitOk;
-    }
-    std::string spec;
-    if (a == "--drive") {
-      if (i + 1 >= argc) return usage_error("--drive needs L=DIR");
-      spec = argv[++i];
-    } else if (a.rfind("--drive=", 0) == 0) {
-      spec = a.substr(8);
-    } else {
-      return usage_error("unknown option " + a);
-    }
+    if (a != "--drive" && a.rfind("--drive=", 0) != 0) return usage_error("unknown option " + a);
+    if (!option_value("--drive")) return usage_error("--drive needs L=DIR");
+    const std::string& spec = value;
     char l = spec.empty() ? 0 : spec[0];
     if (spec.size() < 3 || spec[1] != '=' || !((l >= 'A' && l <= 'Z') || (l >= 'a' && l <= 'z')))
       return usage_error("--drive takes a drive letter, '=' and a directory: " + spec);
@@ -88,7 +118,19 @@ int main(int argc, char** argv) {
   std::string tail;
   for (; i < argc; ++i) tail += (tail.empty() ? "" : " ") + std::string(argv[i]);
 
-  platform_start(drives, tail);
+  for (const std::string& file : conf_files) {
+    DosboxConf conf = read_dosbox_conf(file);
+    if (!conf.error.empty()) return usage_error(conf.error);
+    for (const std::string& note : conf.notes) add_exit_note(note);
+    for (const DosboxMount& m : conf.mounts) conf_drives.push_back({m.letter, m.dir});
+  }
+  std::string refusal = terminal_refusal();
+  if (!refusal.empty()) {
+    std::fprintf(stderr, "keepsake: %s\n", refusal.c_str());
+    return kExitUsage;
+  }
+
+  platform_start(conf_drives, drives, tail);
   int status = kExitOk;
   try {
     run_steps(Step{program_start}, program_start);

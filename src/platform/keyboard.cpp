@@ -71,6 +71,17 @@ bool next_key(std::string& key) {
   // once a termination was passed on to a program, nothing waits for keys
   if (int sig = termination_signal()) end_program_by_signal(sig);
   present_screen();
+  if (!terminal_visible()) {
+    // Only the too-small notice is up: keys typed at it were typed blind,
+    // and are dropped; piped keys wait for the screen. A resize wakes poll.
+    if (g_source == KeySource::terminal && !g_ended) {
+      fill_from_terminal();
+      g_queue.clear();
+    } else {
+      poll(nullptr, 0, kIdleMs);
+    }
+    return false;
+  }
   if (g_queue.empty() && !g_ended) {
     switch (g_source) {
       case KeySource::terminal: fill_from_terminal(); break;
@@ -106,7 +117,7 @@ void keyboard_on_key(void (*observer)(const std::string&)) { g_observer = observ
 std::string poll_keyboard() {
   std::string key;
   if (next_key(key)) return key;
-  if (g_ended) {
+  if (keyboard_input_ended()) {
     add_exit_note("the input ended while a prompt was waiting for an answer");
     throw ProgramEnd{kExitInputEnded};
   }
@@ -119,7 +130,7 @@ bool poll_any_key(std::string* key) {
     if (key) *key = k;
     return true;
   }
-  return g_ended;
+  return keyboard_input_ended();
 }
 
 void wait_any_key() {

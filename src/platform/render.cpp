@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/glyphs.h"
+#include "platform/monochrome.h"
 
 namespace {
 // PC colour numbers to ANSI colour numbers (blue and red swap places, and so on).
@@ -19,6 +21,7 @@ Frame current_frame() {
 }
 
 std::string sgr_for(uint8_t attr) {
+  if (monochrome()) return monochrome_sgr(attr);
   int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
   std::string s = "\x1b[0;";
   s += std::to_string(fg < 8 ? 30 + kAnsi[fg] : 90 + kAnsi[fg - 8]);
@@ -45,7 +48,7 @@ std::string render_frame(RenderState& st, const Frame& f) {
         out += sgr_for(at);
         st.attr = at;
       }
-      append_utf8(out, cp437_to_unicode(ch));
+      append_glyph(out, ch);
       st.cells[i] = ch;
       st.cells[i + 1] = at;
       st.row = r;

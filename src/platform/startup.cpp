@@ -12,7 +12,9 @@
 #include "platform/drives.h"
 #include "platform/exit_notes.h"
 #include "platform/files.h"
+#include "platform/glyphs.h"
 #include "platform/keyboard.h"
+#include "platform/monochrome.h"
 #include "platform/terminal.h"
 
 bool host_directory_exists(const std::string& path) {
@@ -20,13 +22,17 @@ bool host_directory_exists(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-void platform_start(const std::vector<std::pair<char, std::string>>& drives, const std::string& tail) {
+void platform_start(const std::vector<std::pair<char, std::string>>& conf_drives,
+                    const std::vector<std::pair<char, std::string>>& drives, const std::string& tail) {
   drives_reset();
+  for (const auto& [letter, dir] : conf_drives) drive_map(letter, dir);
   drives_from_environment();
   for (const auto& [letter, dir] : drives) drive_map(letter, dir);
   drives_start_from_working_directory();
   set_command_tail(tail);
   console_reset();
+  use_locale_charset();
+  use_no_color_environment();
   terminal_start();
   keyboard_use(isatty(STDIN_FILENO) ? KeySource::terminal : KeySource::pipe);
   if (std::getenv("SSH_CONNECTION") || std::getenv("SSH_TTY")) keyboard_set_escape_timeout_ms(100);

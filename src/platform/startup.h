@@ -5,9 +5,12 @@
 #include <vector>
 
 bool host_directory_exists(const std::string& path);
-// Drives from the environment and the given mappings, the current drive
-// and directory, the command tail, the console, the terminal and the keyboard.
-void platform_start(const std::vector<std::pair<char, std::string>>& drives, const std::string& tail);
+// Drives from a DOSBox configuration (conf_drives), then the environment,
+// then the given mappings, each overriding the one before; the current
+// drive and directory, the command tail, the console, the terminal (in the
+// locale's character set, without colour under NO_COLOR) and the keyboard.
+void platform_start(const std::vector<std::pair<char, std::string>>& conf_drives,
+                    const std::vector<std::pair<char, std::string>>& drives, const std::string& tail);
 // Files closed, the terminal restored (or the last screen printed as text),
 // then the notes for standard error.
 void platform_finish();

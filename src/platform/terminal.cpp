@@ -172,6 +172,16 @@ bool terminal_start() {
 
 bool terminal_drawing() { return g_drawing && !g_finished; }
 
+bool terminal_visible() { return !terminal_drawing() || g_handed_over || !g_small; }
+
+std::string terminal_refusal() {
+  if (!isatty(STDOUT_FILENO)) return "";
+  const char* term = std::getenv("TERM");
+  const char* why = !term || !*term ? "TERM unset" : std::strcmp(term, "dumb") == 0 ? "TERM=dumb" : nullptr;
+  if (why) return std::string(why) + ": cannot draw the screen (set TERM, or redirect output)";
+  return "";
+}
+
 void present_screen() {
   if (!terminal_drawing()) return;
   if (g_redraw) {
@@ -206,16 +216,40 @@ void present_screen() {
   if (!out.empty()) write_all(out.data(), out.size());
 }
 
+int last_text_row() {
+  for (int r = kScreenRows; r >= 1; --r)
+    for (int c = 1; c <= kScreenCols; ++c) {
+      uint8_t ch = cell_char(r, c);
+      if (ch != ' ' && ch != 0 && ch != 0xFF) return r;  // all three show as blanks
+    }
+  return 0;
+}
+
 void terminal_finish() {
   if (g_finished) return;
   if (g_drawing) present_screen();
   g_finished = 1;
-  restore(cursor_row(), cursor_column(), false);
+  // what comes next (the shell prompt, the notes on standard error) starts
+  // on a row of its own, below the last text of the screen
+  int row = cursor_row(), col = cursor_column();
+  int last = last_text_row();
+  if (g_small) {
+    row = 4;  // below the three lines of the notice
+    col = 1;
+  } else if (col != 1 || row <= last) {
+    row = last + 1;
+    col = 1;
+  }
+  if (row > kScreenRows)
+    restore(kScreenRows, 1, true);
+  else
+    restore(row, col, false);
 }
 
 void print_final_screen_text() {
   std::string out;
-  for (int r = 1; r <= kScreenRows; ++r) {
+  int last = last_text_row();
+  for (int r = 1; r <= last; ++r) {
     std::string line;
     for (int c = 1; c <= kScreenCols; ++c) append_utf8(line, cp437_to_unicode(cell_char(r, c)));
     size_t end = line.find_last_not_of(' ');

@@ -1,15 +1,25 @@
 // The terminal that shows the console: raw mode, drawing, resizing, and
 // putting everything back as it was on every way out.
 #pragma once
+#include <string>
 
 // Starts drawing on standard output when it is a terminal (raw mode on
 // standard input when that is one too). Returns whether it draws.
 bool terminal_start();
 bool terminal_drawing();
+// False while the terminal is too small and shows only the notice asking
+// to enlarge it: nothing should act on keys typed at a screen nobody sees.
+bool terminal_visible();
+// Why the full screen cannot be drawn on standard output's terminal (TERM
+// unset or "dumb"); empty when it can, or when standard output is no terminal.
+std::string terminal_refusal();
 void present_screen();        // sends what changed since the last frame
-// Restores the terminal; the cursor is left at the console cursor. Safe to call twice.
+// Restores the terminal. The cursor stays at the console cursor when that is
+// at the start of an empty row below the text, else it goes to the start of
+// the row below the last row with text. Safe to call twice.
 void terminal_finish();
-// When standard output is not a terminal: the last screen as plain text.
+// When standard output is not a terminal: the last screen as plain text,
+// without trailing blanks or trailing blank lines.
 void print_final_screen_text();
 
 // While a program started by the command interpreter runs it owns the

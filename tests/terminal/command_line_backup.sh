@@ -5,6 +5,7 @@
 # screen, then the files on disk and the terminal as it was.
 KEEPSAKE=$(realpath "$1")
 source "$(dirname "$0")/lib/tmux.bash"
+needs_arj
 C=$WORK/c A=$WORK/a
 mkdir -p "$C/CV30/DATA" "$A"
 head -c 1700000 /dev/urandom > "$C/CV30/DATA/LEDGER.DAT"

@@ -3,6 +3,7 @@
 # with the real arj, checked on the screen (texts and colours) and on disk.
 KEEPSAKE=$(realpath "$1")
 source "$(dirname "$0")/lib/tmux.bash"
+needs_arj
 C=$WORK/c A=$WORK/a
 mkdir -p "$C/CV30/SUB" "$A"
 printf 'one\r\n' > "$C/CV30/SUB/One.Txt"

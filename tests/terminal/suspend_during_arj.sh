@@ -4,6 +4,7 @@
 # the terminal (cooked), takes its answer, and the job completes.
 KEEPSAKE=$(realpath "$1")
 source "$(dirname "$0")/lib/tmux.bash"
+needs_arj
 C=$WORK/c A=$WORK/a
 mkdir -p "$C/CV30" "$A"
 head -c 500000 /dev/urandom > "$C/CV30/DATA.BIN"

@@ -1,13 +1,26 @@
 # Helpers of the terminal tests: a private tmux server, a pane of 80x25,
-# waiting for text to appear, reading the pane.
+# waiting for text to appear, reading the pane. A test without tmux (or
+# without arj, for one that calls needs_arj) is skipped: exit status 77.
 set -euo pipefail
 export LC_ALL=C.UTF-8
+if ! command -v tmux >/dev/null; then
+  echo "SKIP: tmux is not installed (apt-get install tmux)"
+  exit 77
+fi
+needs_arj() {
+  if ! command -v arj >/dev/null; then
+    echo "SKIP: arj is not installed (apt-get install arj)"
+    exit 77
+  fi
+}
 # Each pane gets a server of its own, so that one shutting down never
 # races the next one starting.
 PANES=0
 SOCK="keepsake-test-$$-0"
 T() { tmux -L "$SOCK" "$@"; }
 WORK=$(mktemp -d)
+# the servers' sockets live in WORK, and go with it
+export TMUX_TMPDIR=$WORK
 cleanup() {
   local i
   for ((i = 0; i <= PANES; i++)); do tmux -L "keepsake-test-$$-$i" kill-server 2>/dev/null || true; done
@@ -20,13 +33,17 @@ fail() {
   T capture-pane -p -t main >&2 2>/dev/null || true
   exit 1
 }
-# start_pane COMMAND: runs COMMAND (a shell command line) in a fresh 80x25 pane
+# start_pane COMMAND [COLS ROWS]: runs COMMAND (a shell command line) in a
+# fresh pane of 80x25 (or COLS x ROWS)
 start_pane() {
   PANES=$((PANES + 1))
   SOCK="keepsake-test-$$-$PANES"
-  T -f /dev/null new-session -d -s main -x 80 -y 25 "$1"
+  T -f /dev/null new-session -d -s main -x "${2:-80}" -y "${3:-25}" "$1"
   T set-option -t main status off >/dev/null
 }
+# record_output FILE: from now on, every byte the pane's program writes is
+# appended to FILE
+record_output() { T pipe-pane -o -t main "cat >> '$1'"; }
 pane() { T capture-pane -p -t main; }
 pane_colours() { T capture-pane -p -e -t main; }
 # row N of the pane (1-based)

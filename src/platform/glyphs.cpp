@@ -1,0 +1,93 @@
+#include "platform/glyphs.h"
+
+#include <langinfo.h>
+
+#include <clocale>
+#include <cstdlib>
+
+#include "platform/cp437.h"
+
+namespace {
+Charset g_charset = Charset::utf8;
+
+// Box lines as + - = |, shades as . : #, blocks as #, arrows as < > ^ v,
+// letters without their accents.
+const char kAscii[257] =
+    " oo****o#o#*****"       // 00-0F
+    "><|!PS-|^v><L-^v"       // 10-1F
+    " !\"#$%&'()*+,-./"      // 20-2F
+    "0123456789:;<=>?"       // 30-3F
+    "@ABCDEFGHIJKLMNO"       // 40-4F
+    "PQRSTUVWXYZ[\\]^_"      // 50-5F
+    "`abcdefghijklmno"       // 60-6F
+    "pqrstuvwxyz{|}~^"       // 70-7F
+    "CueaaaaceeeiiiAA"       // 80-8F
+    "EaAooouuyOUcLYPf"       // 90-9F
+    "aiounNao?--%%!<>"       // A0-AF
+    ".:#|++++++|+++++"       // B0-BF
+    "++++-++++++++=++"       // C0-CF
+    "+++++++++++#####"       // D0-DF
+    "aBGpSsutFTOd8fen"       // E0-EF
+    "=+><()/~o..vn2* ";      // F0-FF
+static_assert(sizeof kAscii == 257);
+
+std::string normalized(const std::string& s) {
+  std::string r;
+  for (char c : s) {
+    if (c == '-' || c == '_' || c == ' ') continue;
+    r += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  return r;
+}
+}  // namespace
+
+Charset charset_for_codeset(const std::string& codeset) {
+  std::string n = normalized(codeset);
+  if (n == "UTF8") return Charset::utf8;
+  if (n == "IBM437" || n == "CP437" || n == "437" || n == "CSPC8CODEPAGE437") return Charset::cp437;
+  return Charset::ascii;
+}
+
+void use_locale_charset() {
+  std::string codeset;
+  if (std::setlocale(LC_ALL, "")) {
+    const char* c = nl_langinfo(CODESET);
+    codeset = c ? c : "";
+  } else {
+    // a locale that is named but not installed (en_US.UTF-8 in a bare
+    // container): its name still tells the terminal's character set
+    std::string name;
+    for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+      const char* v = std::getenv(var);
+      if (v && *v) {
+        name = v;
+        break;
+      }
+    }
+    size_t dot = name.find('.');
+    if (dot != std::string::npos) codeset = name.substr(dot + 1, name.find('@', dot) - dot - 1);
+  }
+  g_charset = charset_for_codeset(codeset);
+  // DOS names are compared byte by byte, whatever the user's locale folds
+  std::setlocale(LC_ALL, "C");
+}
+
+void set_charset(Charset charset) { g_charset = charset; }
+Charset charset() { return g_charset; }
+
+char ascii_glyph(uint8_t byte) { return kAscii[byte]; }
+
+void append_glyph(std::string& out, uint8_t byte) {
+  switch (g_charset) {
+    case Charset::utf8: append_utf8(out, cp437_to_unicode(byte)); return;
+    case Charset::cp437:
+      // the control range (and 9Bh, a CSI on the Linux console) would act
+      // instead of showing: those get their ASCII look-alikes
+      if (byte < 0x20 || byte == 0x7F || byte == 0x9B)
+        out += kAscii[byte];
+      else
+        out += static_cast<char>(byte);
+      return;
+    case Charset::ascii: out += kAscii[byte]; return;
+  }
+}

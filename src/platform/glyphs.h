@@ -1,0 +1,20 @@
+// How a code page 437 glyph reaches the terminal: as UTF-8, as the raw
+// byte (a terminal whose character set is code page 437), or as one ASCII
+// character that looks like it (any other character set). Each glyph takes
+// one column in every form, so the 80x25 layout holds.
+#pragma once
+#include <cstdint>
+#include <string>
+
+enum class Charset { utf8, cp437, ascii };
+
+// The form for a locale's character set name (nl_langinfo(CODESET)).
+Charset charset_for_codeset(const std::string& codeset);
+// Takes the character set of the user's locale (LC_ALL, LC_CTYPE, LANG);
+// the program's own text handling stays in the "C" locale.
+void use_locale_charset();
+void set_charset(Charset charset);
+Charset charset();
+
+void append_glyph(std::string& out, uint8_t byte);  // in the form in use
+char ascii_glyph(uint8_t byte);                      // always below 128, never a control
