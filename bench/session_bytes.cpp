@@ -2,7 +2,9 @@
 // keys, Enter, E): what the renderer sends for the screen as it stands at
 // each key and at the end, against a naive full repaint of every one of
 // those frames. Also the bytes of one echoed key and of one cursor move.
+// With SESSION_BYTES_DUMP=DIR each frame's bytes go to DIR/frameN.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -40,7 +42,15 @@ std::string naive_frame(const Frame& f) {
 
 void take_frame(const std::string&) {
   Frame f = current_frame();
-  g_real.push_back(render_frame(g_state, f).size());
+  std::string out = render_frame(g_state, f);
+  if (const char* dir = std::getenv("SESSION_BYTES_DUMP")) {  // each frame's bytes into a file, to study
+    std::string name = std::string(dir) + "/frame" + std::to_string(g_real.size());
+    if (FILE* file = std::fopen(name.c_str(), "wb")) {
+      std::fwrite(out.data(), 1, out.size(), file);
+      std::fclose(file);
+    }
+  }
+  g_real.push_back(out.size());
   g_naive.push_back(naive_frame(f).size());
 }
 

@@ -8,8 +8,108 @@ namespace {
 // PC colour numbers to ANSI colour numbers (blue and red swap places, and so on).
 const int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-void move_to(std::string& out, int row, int col) {
-  out += "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
+// Where the terminal cursor is and the colour it writes with, as the
+// renderer goes along. row/col 0: not known; attr -1: not known.
+struct Pen {
+  int attr, row, col;
+};
+
+std::string csi(int n, char final) { return "\x1b[" + (n == 1 ? std::string() : std::to_string(n)) + final; }
+
+// The shortest way from where the pen is to row, col: an absolute move,
+// or relative moves (up or down, then left, right, to a column, or a
+// carriage return to the first) when the pen's place is known.
+void move_to(std::string& out, Pen& pen, int row, int col) {
+  if (pen.row == row && pen.col == col) return;
+  std::string best = "\x1b[" + std::to_string(row) + (col == 1 ? "" : ";" + std::to_string(col)) + "H";
+  if (row == 1 && col == 1) best = "\x1b[H";
+  if (pen.row > 0 && pen.col > 0) {
+    std::string vertical;
+    if (row < pen.row) vertical = csi(pen.row - row, 'A');
+    if (row > pen.row) vertical = csi(row - pen.row, 'B');
+    std::string horizontal;
+    if (col != pen.col) {
+      horizontal = col > pen.col ? csi(col - pen.col, 'C') : csi(pen.col - col, 'D');
+      std::string column = csi(col, 'G');
+      if (column.size() < horizontal.size()) horizontal = column;
+      if (col == 1) horizontal = "\r";
+    }
+    if (vertical.size() + horizontal.size() < best.size()) best = vertical + horizontal;
+  }
+  out += best;
+  pen.row = row;
+  pen.col = col;
+}
+
+void set_colour(std::string& out, Pen& pen, uint8_t attr) {
+  if (pen.attr == attr) return;
+  out += sgr_for(attr);
+  pen.attr = attr;
+}
+
+bool blank(const uint8_t* cell) { return cell[0] == ' '; }
+
+// Brings row r from have to want. With erase, a run of blanks of one colour
+// at the end of the row that holds changes is erased (EL) rather than
+// written; the rest cell by cell.
+std::string draw_row(const uint8_t* have, const uint8_t* want, int r, Pen& pen, bool erase) {
+  std::string out;
+  int tail = kScreenCols;  // cells from tail on (0-based) are erased
+  if (erase) {
+    int k = kScreenCols;
+    while (k > 0 && blank(want + 2 * (k - 1)) && want[2 * (k - 1) + 1] == want[2 * (kScreenCols - 1) + 1]) --k;
+    int first = -1;
+    for (int c = k; c < kScreenCols && first < 0; ++c)
+      if (std::memcmp(have + 2 * c, want + 2 * c, 2) != 0) first = c;
+    if (first >= 0) tail = first;
+  }
+  for (int c = 0; c < tail; ++c) {
+    const uint8_t* w = want + 2 * c;
+    if (std::memcmp(have + 2 * c, w, 2) == 0) continue;
+    move_to(out, pen, r, c + 1);
+    set_colour(out, pen, w[1]);
+    append_utf8(out, cp437_to_unicode(w[0]));
+    pen.col = c + 2;
+    if (pen.col > kScreenCols) pen.row = pen.col = 0;  // autowrap is off: the cursor sticks at the edge
+  }
+  if (tail < kScreenCols) {
+    move_to(out, pen, r, tail + 1);
+    set_colour(out, pen, want[2 * tail + 1]);
+    out += "\x1b[K";
+  }
+  return out;
+}
+
+// Brings the terminal from have to want, row by row, each row the shorter
+// way (with or without erasing its blank end).
+std::string draw_screen(const uint8_t* have, const uint8_t* want, Pen& pen) {
+  std::string out;
+  for (int r = 1; r <= kScreenRows; ++r) {
+    int at = (r - 1) * kScreenCols * 2;
+    if (std::memcmp(have + at, want + at, kScreenCols * 2) == 0) continue;
+    Pen plain = pen, erasing = pen;
+    std::string a = draw_row(have + at, want + at, r, plain, false);
+    std::string b = draw_row(have + at, want + at, r, erasing, true);
+    if (b.size() < a.size()) {
+      out += b;
+      pen = erasing;
+    } else {
+      out += a;
+      pen = plain;
+    }
+  }
+  return out;
+}
+
+// The colour of most blank cells: the one a clear screen is erased with.
+uint8_t clearing_colour(const uint8_t* cells) {
+  int count[256] = {};
+  for (int i = 0; i < kVideoBytes; i += 2)
+    if (blank(cells + i)) ++count[cells[i + 1]];
+  int best = 0x07;
+  for (int a = 0; a < 256; ++a)
+    if (count[a] > count[best]) best = a;
+  return static_cast<uint8_t>(best);
 }
 }  // namespace
 
@@ -28,44 +128,40 @@ std::string sgr_for(uint8_t attr) {
 }
 
 std::string render_frame(RenderState& st, const Frame& f) {
+  const Pen start = st.known ? Pen{st.attr, st.row, st.col} : Pen{-1, 0, 0};
+  // Either the changes over what the terminal shows, or a screen erased in
+  // the colour of most blanks and then the cells that differ from it:
+  // whichever is shorter (a terminal showing something else is erased).
+  Pen pen = start;
   std::string out;
-  bool full = !st.known;
-  if (full) {
-    out += "\x1b[0m\x1b[2J";
-    st.attr = -1;
-    st.row = st.col = 0;
-  }
-  for (int r = 1; r <= kScreenRows; ++r) {
-    for (int c = 1; c <= kScreenCols; ++c) {
-      int i = ((r - 1) * kScreenCols + (c - 1)) * 2;
-      uint8_t ch = f.cells[i], at = f.cells[i + 1];
-      if (!full && st.cells[i] == ch && st.cells[i + 1] == at) continue;
-      if (st.row != r || st.col != c) move_to(out, r, c);
-      if (st.attr != at) {
-        out += sgr_for(at);
-        st.attr = at;
-      }
-      append_utf8(out, cp437_to_unicode(ch));
-      st.cells[i] = ch;
-      st.cells[i + 1] = at;
-      st.row = r;
-      st.col = c + 1;
-      if (st.col > kScreenCols) st.row = st.col = 0;  // autowrap is off: the cursor sticks at the edge
+  if (st.known) out = draw_screen(st.cells, f.cells, pen);
+  if (!st.known || out.size() > 4) {  // an erase alone takes 4 bytes
+    uint8_t bg = clearing_colour(f.cells);
+    uint8_t erased[kVideoBytes];
+    for (int i = 0; i < kVideoBytes; i += 2) erased[i] = ' ', erased[i + 1] = bg;
+    Pen cleared = start;
+    std::string clear;
+    set_colour(clear, cleared, bg);
+    clear += "\x1b[2J";
+    clear += draw_screen(erased, f.cells, cleared);
+    if (!st.known || clear.size() < out.size()) {
+      out = clear;
+      pen = cleared;
     }
   }
+  std::memcpy(st.cells, f.cells, kVideoBytes);
   st.known = true;
   int shape = (f.cursor_stop - f.cursor_start) >= 3 ? 1 : 3;
   if (f.cursor_visible) {
-    if (st.row != f.cursor_row || st.col != f.cursor_col) {
-      move_to(out, f.cursor_row, f.cursor_col);
-      st.row = f.cursor_row;
-      st.col = f.cursor_col;
-    }
+    move_to(out, pen, f.cursor_row, f.cursor_col);
     if (st.shape != shape) {
       out += "\x1b[" + std::to_string(shape) + " q";
       st.shape = shape;
     }
   }
+  st.attr = pen.attr;
+  st.row = pen.row;
+  st.col = pen.col;
   int vis = f.cursor_visible ? 1 : 0;
   if (st.visible != vis) {
     out += vis ? "\x1b[?25h" : "\x1b[?25l";
