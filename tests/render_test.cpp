@@ -245,7 +245,7 @@ TEST(Render, CursorMovesTakeTheShortestForm) {
     const char* bytes;
   } cases[] = {
       {13, 24, "\x1b[C"},    {13, 23, "\x1b[D"},   {13, 33, "\x1b[10C"}, {12, 33, "\x1b[A"},
-      {14, 33, "\x1b[2B"},   {14, 1, "\r"},        {14, 2, "\x1b[2G"},        {14, 5, "\x1b[3C"}, {1, 1, "\x1b[H"},
+      {14, 33, "\x1b[2B"},   {14, 1, "\r"},        {14, 2, "\x1b[C"}, {14, 5, "\x1b[3C"}, {1, 1, "\x1b[H"},
       {25, 80, "\x1b[25;80H"}, {25, 70, "\x1b[10D"}, {25, 3, "\x1b[3G"}, {13, 40, "\x1b[13;40H"},
   };
   for (const Case& c : cases)
