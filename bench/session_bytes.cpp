@@ -1,10 +1,13 @@
-// Terminal bytes of a scripted session (title, any key, menu, P, seven
-// keys, Enter, E): what the renderer sends for the screen as it stands at
-// each key and at the end, against a naive full repaint of every one of
-// those frames. Also the bytes of one echoed key and of one cursor move.
+// Terminal bytes of a scripted session (the title for four frames of its
+// key bar, about a second; any key, the menu, P, seven keys, Enter, E):
+// what the renderer sends each time the program waits for input and the
+// screen has changed (a frame), and at the end, against a naive full
+// repaint of every one of those frames. Also the bytes of one echoed key
+// and of one cursor move.
 // With SESSION_BYTES_DUMP=DIR each frame's bytes go to DIR/frameN.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,10 @@ namespace {
 RenderState g_state;
 std::vector<size_t> g_real;   // bytes per frame, the renderer
 std::vector<size_t> g_naive;  // bytes per frame, a full repaint
+std::vector<std::string> g_after;  // the last key read before each frame
+std::string g_last_key;
+uint8_t g_last_cells[kVideoBytes];
+int g_last_cursor[5] = {-1};
 
 // Every cell of every row from its first column, the colour sent only when
 // it changes, then the cursor: what a renderer without memory sends.
@@ -40,8 +47,14 @@ std::string naive_frame(const Frame& f) {
   return out;
 }
 
-void take_frame(const std::string&) {
+void take_frame() {
   Frame f = current_frame();
+  int cursor[5] = {f.cursor_row, f.cursor_col, f.cursor_visible, f.cursor_start, f.cursor_stop};
+  if (std::memcmp(g_last_cells, f.cells, kVideoBytes) == 0 && std::memcmp(g_last_cursor, cursor, sizeof cursor) == 0)
+    return;  // a still screen is no frame
+  std::memcpy(g_last_cells, f.cells, kVideoBytes);
+  std::memcpy(g_last_cursor, cursor, sizeof cursor);
+  g_after.push_back(g_last_key);
   std::string out = render_frame(g_state, f);
   if (const char* dir = std::getenv("SESSION_BYTES_DUMP")) {  // each frame's bytes into a file, to study
     std::string name = std::string(dir) + "/frame" + std::to_string(g_real.size());
@@ -64,20 +77,26 @@ size_t sum(const std::vector<size_t>& v) {
 int main() {
   bench_drives();
   bench_reset();
-  keyboard_on_key(take_frame);
-  // The path field holds C:\CV30: "C:\" types over the same characters
-  // (the cursor moves, no cell changes), "TEMP" over different ones.
-  int status = bench_run({"x", "P", "C", ":", "\\", "T", "E", "M", "P", "\r", "E"});
-  take_frame("");  // the farewell, as the program ends
-  if (status != 0 || g_real.size() != 12) {
+  keyboard_on_key([](const std::string& key) { g_last_key = key; });
+  keyboard_on_wait(take_frame);
+  // Each "" is a poll that finds no key: one more step of the key bar. The
+  // path field holds C:\CV30: "C" types over the same character (the
+  // cursor moves, no cell changes), "T" over a different one.
+  int status = bench_run({"", "", "", "x", "P", "C", ":", "\\", "T", "E", "M", "P", "\r", "E"});
+  take_frame();  // the farewell, as the program ends
+  size_t move = 0, echo = 0;
+  for (size_t i = 0; i < g_real.size(); ++i) {
+    if (g_after[i] == "C") move = g_real[i];
+    if (g_after[i] == "T") echo = g_real[i];
+  }
+  if (status != 0 || g_real.size() != 15) {
     std::fprintf(stderr, "session_bytes: the session went astray (status %d, %zu frames)\n", status, g_real.size());
     return 1;
   }
-  // frame 3 waits for ':' after "C" typed over "C"; frame 6 waits for "E"
-  // after "T" typed over "C"
   std::printf("session %zu %zu %zu\n", sum(g_real), sum(g_naive), g_real.size());
-  std::printf("cursor_move %zu\n", g_real[3]);
-  std::printf("echo %zu\n", g_real[6]);
-  for (size_t i = 0; i < g_real.size(); ++i) std::printf("frame %zu %zu %zu\n", i, g_real[i], g_naive[i]);
+  std::printf("cursor_move %zu\n", move);
+  std::printf("echo %zu\n", echo);
+  for (size_t i = 0; i < g_real.size(); ++i)
+    std::printf("frame %zu %zu %zu after %s\n", i, g_real[i], g_naive[i], g_after[i].c_str());
   return 0;
 }

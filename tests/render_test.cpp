@@ -33,7 +33,7 @@ void put(uint8_t* cells, int row, int col, const std::string& text, uint8_t attr
 struct Terminal {
   char32_t ch[kScreenRows][kScreenCols];
   int attr[kScreenRows][kScreenCols];
-  int row = 1, col = 1, pen = 0x07, visible = 1, shape = 0;
+  int row = 1, col = 1, pen = -1, visible = 1, shape = 0;
 
   Terminal() {
     for (auto& r : ch)
@@ -47,20 +47,20 @@ struct Terminal {
     return pc[ansi];
   }
 
+  // SGR: 0 starts over from the terminal's own colours (not known here),
+  // then foreground, background and blink as given.
+  int fg = -1, bg = -1, blink = 0;
   void sgr(const std::vector<int>& p) {
-    // the renderer's form: 0;FG;BG[;5] (attributes from scratch each time)
-    ASSERT_GE(p.size(), 3u);
-    ASSERT_EQ(p[0], 0);
-    int fg = p[1] >= 90 ? 8 + pc_colour(p[1] - 90) : pc_colour(p[1] - 30);
-    ASSERT_TRUE((p[1] >= 30 && p[1] <= 37) || (p[1] >= 90 && p[1] <= 97));
-    ASSERT_TRUE(p[2] >= 40 && p[2] <= 47);
-    int a = fg | (pc_colour(p[2] - 40) << 4);
-    if (p.size() == 4) {
-      ASSERT_EQ(p[3], 5);
-      a |= 0x80;
+    ASSERT_FALSE(p.empty());
+    for (int n : p) {
+      if (n == 0) fg = bg = -1, blink = 0;
+      else if (n >= 30 && n <= 37) fg = pc_colour(n - 30);
+      else if (n >= 90 && n <= 97) fg = 8 + pc_colour(n - 90);
+      else if (n >= 40 && n <= 47) bg = pc_colour(n - 40);
+      else if (n == 5) blink = 1;
+      else FAIL() << "an unexpected colour parameter " << n;
     }
-    ASSERT_LE(p.size(), 4u);
-    pen = a;
+    pen = fg < 0 || bg < 0 ? -1 : fg | (bg << 4) | (blink << 7);
   }
 
   void erase(int r, int from, int to) {
@@ -199,7 +199,7 @@ TEST(Render, FirstFrameErasesInTheColourOfMostBlanksThenDrawsTheRest) {
   cells[3] = 0x1E;
   RenderState st;
   EXPECT_EQ(render_frame(st, frame_of(cells, 1, 1, false)),
-            "\x1b[0;37;40m\x1b[2J\x1b[H\x1b[0;93;44m\xe2\x98\xba\xe2\x96\x92\x1b[?25l");
+            "\x1b[0;37;40m\x1b[2J\x1b[H\x1b[93;44m\xe2\x98\xba\xe2\x96\x92\x1b[?25l");
   // a screen all blank in white on blue: one colour and one erase
   fill(cells, ' ', 0x17);
   RenderState fresh;
@@ -213,7 +213,7 @@ TEST(Render, OneChangedCellSendsOnlyThatCellAndItsColour) {
   render_frame(st, frame_of(cells, 1, 1, false));
   cells[(11 * 80 + 39) * 2] = 'X';
   cells[(11 * 80 + 39) * 2 + 1] = 0xCE;  // blinking yellow on red
-  EXPECT_EQ(render_frame(st, frame_of(cells, 1, 1, false)), "\x1b[12;40H\x1b[0;93;41;5mX");
+  EXPECT_EQ(render_frame(st, frame_of(cells, 1, 1, false)), "\x1b[12;40H\x1b[93;41;5mX");
   EXPECT_EQ(render_frame(st, frame_of(cells, 1, 1, false)), "");  // nothing changed: nothing sent
   cells[(11 * 80 + 40) * 2] = 'Y';  // next cell, same colour: no move, no colour
   cells[(11 * 80 + 40) * 2 + 1] = 0xCE;
@@ -259,10 +259,10 @@ TEST(Render, BlankEndsOfRowsAreErasedWithTheirOwnColour) {
   render_frame(st, frame_of(cells, 1, 1, false));
   // row 3 becomes "ab" then blanks in white on blue: two cells, then an erase in that colour
   put(cells, 3, 1, "ab" + std::string(78, ' '), 0x17);
-  EXPECT_EQ(render_frame(st, frame_of(cells, 1, 1, false)), "\x1b[3H\x1b[0;37;44mab\x1b[K");
+  EXPECT_EQ(render_frame(st, frame_of(cells, 1, 1, false)), "\x1b[3H\x1b[44mab\x1b[K");
   // two blanks at the end cost less than an erase: they are written
   put(cells, 4, 79, "  ", 0x07);
-  EXPECT_EQ(render_frame(st, frame_of(cells, 1, 1, false)), "\x1b[4;79H\x1b[0;37;40m  ");
+  EXPECT_EQ(render_frame(st, frame_of(cells, 1, 1, false)), "\x1b[4;79H\x1b[40m  ");
 }
 
 // Sequences of frames, each rendered over the terminal as the previous one

@@ -1,6 +1,8 @@
 #include "platform/render.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/cp437.h"
 
@@ -41,9 +43,65 @@ void move_to(std::string& out, Pen& pen, int row, int col) {
   pen.col = col;
 }
 
+// The parameters of a colour sequence ("\x1b[0;93;44m": 0, 93, 44); empty
+// when it is not of that form.
+std::vector<int> sgr_parameters(const std::string& s) {
+  std::vector<int> p;
+  if (s.size() < 3 || s.compare(0, 2, "\x1b[") != 0 || s.back() != 'm') return {};
+  int n = -1;
+  for (size_t i = 2; i + 1 < s.size(); ++i) {
+    char c = s[i];
+    if (c >= '0' && c <= '9') {
+      n = (n < 0 ? 0 : n * 10) + (c - '0');
+    } else if (c == ';' && n >= 0) {
+      p.push_back(n);
+      n = -1;
+    } else {
+      return {};
+    }
+  }
+  if (n < 0) return {};
+  p.push_back(n);
+  return p;
+}
+
+// 0 other, 1 foreground, 2 background
+int sgr_kind(int n) {
+  if ((n >= 30 && n <= 37) || (n >= 90 && n <= 97)) return 1;
+  if ((n >= 40 && n <= 47) || (n >= 100 && n <= 107)) return 2;
+  return 0;
+}
+
+// From the colour of from to the colour of to: when both start over from
+// the default (0;...), only the parameters that change, provided nothing
+// that from sets is to be dropped; otherwise to's whole sequence.
+std::string colour_change(int from, uint8_t to) {
+  std::string whole = sgr_for(to);
+  if (from < 0) return whole;
+  std::vector<int> a = sgr_parameters(sgr_for(static_cast<uint8_t>(from))), b = sgr_parameters(whole);
+  if (a.empty() || b.empty() || a[0] != 0 || b[0] != 0) return whole;
+  std::string changes;
+  auto add = [&](int n) { changes += (changes.empty() ? "" : ";") + std::to_string(n); };
+  for (int kind = 1; kind <= 2; ++kind) {
+    int was = -1, now = -1;
+    for (size_t i = 1; i < a.size(); ++i)
+      if (sgr_kind(a[i]) == kind) was = a[i];
+    for (size_t i = 1; i < b.size(); ++i)
+      if (sgr_kind(b[i]) == kind) now = b[i];
+    if (now < 0 && was >= 0) return whole;
+    if (now != was) add(now);
+  }
+  for (size_t i = 1; i < a.size(); ++i)
+    if (sgr_kind(a[i]) == 0 && std::find(b.begin() + 1, b.end(), a[i]) == b.end()) return whole;
+  for (size_t i = 1; i < b.size(); ++i)
+    if (sgr_kind(b[i]) == 0 && std::find(a.begin() + 1, a.end(), b[i]) == a.end()) add(b[i]);
+  std::string change = changes.empty() ? "" : "\x1b[" + changes + "m";
+  return change.size() < whole.size() ? change : whole;
+}
+
 void set_colour(std::string& out, Pen& pen, uint8_t attr) {
   if (pen.attr == attr) return;
-  out += sgr_for(attr);
+  out += colour_change(pen.attr, attr);
   pen.attr = attr;
 }
 
