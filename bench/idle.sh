@@ -2,9 +2,11 @@
 # The cost of waiting: keepsake in an 80x25 tmux pane, first at the title
 # screen (its key bar animates), then at the main menu (a still screen).
 # From /proc/PID/schedstat: processor time (ns) and run count (each run
-# is a wake-up) over SECONDS each.
-# Usage: idle.sh KEEPSAKE [SECONDS]   prints "idle_title NS RUNS SECONDS"
-# and "idle_menu NS RUNS SECONDS".
+# is a wake-up) over SECONDS each; and the voluntary context switches of
+# /proc/PID/status (the times it went to sleep: the rest of the runs are
+# preemptions by other programs).
+# Usage: idle.sh KEEPSAKE [SECONDS]   prints "idle_title NS RUNS SECONDS
+# SLEEPS" and "idle_menu NS RUNS SECONDS SLEEPS".
 source "$(dirname "$0")/lib.bash"
 KEEPSAKE=$(realpath "$1")
 secs=${2:-5}
@@ -17,14 +19,14 @@ pid=$(cat "$WORK/pid")
 sample() {
   local a b
   read -r a _ b <"/proc/$pid/schedstat"
-  echo "$a $b"
+  echo "$a $b $(awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$pid/status")"
 }
 measure() {
   local s0 s1
   s0=($(sample))
   sleep "$secs"
   s1=($(sample))
-  echo "$1 $((s1[0] - s0[0])) $((s1[1] - s0[1])) $secs"
+  echo "$1 $((s1[0] - s0[0])) $((s1[1] - s0[1])) $secs $((s1[2] - s0[2]))"
 }
 sleep 0.5
 measure idle_title

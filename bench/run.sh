@@ -10,13 +10,13 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEEPSAKE_BENCH
 cmake --build "$dir" >/dev/null
 bin=$dir/keepsake
 quick=${BENCH_QUICK:-0}
-idle_secs=10 runs=5 job_runs=3 soak_keys=1000000
+idle_secs=10 runs=5 job_runs=5 soak_keys=1000000
 [ "$quick" = 1 ] && idle_secs=3 runs=3 job_runs=1 soak_keys=100000
 
 echo "measuring (a few minutes)..." >&2
 idle=$(bash bench/idle.sh "$bin" "$idle_secs")
-read -r _ t_ns t_runs t_secs < <(grep '^idle_title' <<<"$idle")
-read -r _ m_ns m_runs m_secs < <(grep '^idle_menu' <<<"$idle")
+read -r _ t_ns t_runs t_secs t_sleeps < <(grep '^idle_title' <<<"$idle")
+read -r _ m_ns m_runs m_secs m_sleeps < <(grep '^idle_menu' <<<"$idle")
 bytes=$("$dir/bench/session_bytes")
 read -r _ s_real s_naive s_frames < <(grep '^session ' <<<"$bytes")
 move=$(awk '$1 == "cursor_move" { print $2 }' <<<"$bytes")
@@ -32,8 +32,10 @@ row() { printf '%-44s %-22s %s\n' "$1" "$2" "$3"; }
 row "figure" "measured" "goal"
 row "--------------------------------------------" "----------------------" "--------------------"
 row "still screen (menu): wake-ups per second" "$(awk -v r="$m_runs" -v s="$m_secs" 'BEGIN { printf "%.1f", r / s }')" "0"
+row "still screen (menu): sleeps per second" "$(awk -v r="$m_sleeps" -v s="$m_secs" 'BEGIN { printf "%.1f", r / s }')" "0"
 row "still screen (menu): share of one core" "$(awk -v n="$m_ns" -v s="$m_secs" 'BEGIN { printf "%.6f", n / 1e9 / s }')" "0"
 row "key bar (title): wake-ups per second" "$(awk -v r="$t_runs" -v s="$t_secs" 'BEGIN { printf "%.1f", r / s }')" "4.5 (one per 220 ms)"
+row "key bar (title): sleeps per second" "$(awk -v r="$t_sleeps" -v s="$t_secs" 'BEGIN { printf "%.1f", r / s }')" "4.5 (one per 220 ms)"
 row "key bar (title): share of one core" "$(awk -v n="$t_ns" -v s="$t_secs" 'BEGIN { printf "%.6f", n / 1e9 / s }')" "-"
 row "session bytes ($s_frames frames)" "$s_real" "-"
 row "session bytes, naive full repaint" "$s_naive" "-"

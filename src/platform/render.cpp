@@ -193,8 +193,12 @@ std::string render_frame(RenderState& st, const Frame& f) {
   Pen pen = start;
   std::string out;
   if (st.known) out = draw_screen(st.cells, f.cells, pen);
-  if (!st.known || out.size() > 4) {  // an erase alone takes 4 bytes
-    uint8_t bg = clearing_colour(f.cells);
+  uint8_t bg = clearing_colour(f.cells);
+  // after an erase every cell that is not a blank of that colour takes a byte at least
+  size_t least = 4;
+  for (int i = 0; i < kVideoBytes; i += 2)
+    if (!blank(f.cells + i) || f.cells[i + 1] != bg) ++least;
+  if (!st.known || out.size() > least) {
     uint8_t erased[kVideoBytes];
     for (int i = 0; i < kVideoBytes; i += 2) erased[i] = ' ', erased[i + 1] = bg;
     Pen cleared = start;
