@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "platform/cp437.h"
 
@@ -43,26 +42,26 @@ void move_to(std::string& out, Pen& pen, int row, int col) {
   pen.col = col;
 }
 
-// The parameters of a colour sequence ("\x1b[0;93;44m": 0, 93, 44); empty
-// when it is not of that form.
-std::vector<int> sgr_parameters(const std::string& s) {
-  std::vector<int> p;
-  if (s.size() < 3 || s.compare(0, 2, "\x1b[") != 0 || s.back() != 'm') return {};
-  int n = -1;
+// The parameters of a colour sequence ("\x1b[0;93;44m": 0, 93, 44) into p;
+// their count, or 0 when it is not of that form.
+constexpr int kMaxParameters = 8;
+int sgr_parameters(const std::string& s, int (&p)[kMaxParameters]) {
+  if (s.size() < 4 || s[0] != '\x1b' || s[1] != '[' || s.back() != 'm') return 0;
+  int count = 0, n = -1;
   for (size_t i = 2; i + 1 < s.size(); ++i) {
     char c = s[i];
     if (c >= '0' && c <= '9') {
       n = (n < 0 ? 0 : n * 10) + (c - '0');
-    } else if (c == ';' && n >= 0) {
-      p.push_back(n);
+    } else if (c == ';' && n >= 0 && count < kMaxParameters - 1) {
+      p[count++] = n;
       n = -1;
     } else {
-      return {};
+      return 0;
     }
   }
-  if (n < 0) return {};
-  p.push_back(n);
-  return p;
+  if (n < 0) return 0;
+  p[count++] = n;
+  return count;
 }
 
 // 0 other, 1 foreground, 2 background
@@ -78,23 +77,25 @@ int sgr_kind(int n) {
 std::string colour_change(int from, uint8_t to) {
   std::string whole = sgr_for(to);
   if (from < 0) return whole;
-  std::vector<int> a = sgr_parameters(sgr_for(static_cast<uint8_t>(from))), b = sgr_parameters(whole);
-  if (a.empty() || b.empty() || a[0] != 0 || b[0] != 0) return whole;
+  int a[kMaxParameters], b[kMaxParameters];
+  int na = sgr_parameters(sgr_for(static_cast<uint8_t>(from)), a), nb = sgr_parameters(whole, b);
+  if (na == 0 || nb == 0 || a[0] != 0 || b[0] != 0) return whole;
+  auto has = [](const int* p, int n, int v) { return std::find(p + 1, p + n, v) != p + n; };
   std::string changes;
   auto add = [&](int n) { changes += (changes.empty() ? "" : ";") + std::to_string(n); };
   for (int kind = 1; kind <= 2; ++kind) {
     int was = -1, now = -1;
-    for (size_t i = 1; i < a.size(); ++i)
+    for (int i = 1; i < na; ++i)
       if (sgr_kind(a[i]) == kind) was = a[i];
-    for (size_t i = 1; i < b.size(); ++i)
+    for (int i = 1; i < nb; ++i)
       if (sgr_kind(b[i]) == kind) now = b[i];
     if (now < 0 && was >= 0) return whole;
     if (now != was) add(now);
   }
-  for (size_t i = 1; i < a.size(); ++i)
-    if (sgr_kind(a[i]) == 0 && std::find(b.begin() + 1, b.end(), a[i]) == b.end()) return whole;
-  for (size_t i = 1; i < b.size(); ++i)
-    if (sgr_kind(b[i]) == 0 && std::find(a.begin() + 1, a.end(), b[i]) == a.end()) add(b[i]);
+  for (int i = 1; i < na; ++i)
+    if (sgr_kind(a[i]) == 0 && !has(b, nb, a[i])) return whole;
+  for (int i = 1; i < nb; ++i)
+    if (sgr_kind(b[i]) == 0 && !has(a, na, b[i])) add(b[i]);
   std::string change = changes.empty() ? "" : "\x1b[" + changes + "m";
   return change.size() < whole.size() ? change : whole;
 }
@@ -107,20 +108,22 @@ void set_colour(std::string& out, Pen& pen, uint8_t attr) {
 
 bool blank(const uint8_t* cell) { return cell[0] == ' '; }
 
-// Brings row r from have to want. With erase, a run of blanks of one colour
-// at the end of the row that holds changes is erased (EL) rather than
-// written; the rest cell by cell.
-std::string draw_row(const uint8_t* have, const uint8_t* want, int r, Pen& pen, bool erase) {
+// Where the erasing of row r's end would start (0-based): the first
+// changed cell of the run of blanks of one colour that ends the row;
+// kScreenCols when that run holds no change.
+int erase_start(const uint8_t* have, const uint8_t* want) {
+  int k = kScreenCols;
+  uint8_t last = want[2 * (kScreenCols - 1) + 1];
+  while (k > 0 && blank(want + 2 * (k - 1)) && want[2 * (k - 1) + 1] == last) --k;
+  for (int c = k; c < kScreenCols; ++c)
+    if (std::memcmp(have + 2 * c, want + 2 * c, 2) != 0) return c;
+  return kScreenCols;
+}
+
+// Brings row r from have to want: the cells before tail one by one (only
+// those that change), the cells from tail on erased (EL).
+std::string draw_row(const uint8_t* have, const uint8_t* want, int r, Pen& pen, int tail) {
   std::string out;
-  int tail = kScreenCols;  // cells from tail on (0-based) are erased
-  if (erase) {
-    int k = kScreenCols;
-    while (k > 0 && blank(want + 2 * (k - 1)) && want[2 * (k - 1) + 1] == want[2 * (kScreenCols - 1) + 1]) --k;
-    int first = -1;
-    for (int c = k; c < kScreenCols && first < 0; ++c)
-      if (std::memcmp(have + 2 * c, want + 2 * c, 2) != 0) first = c;
-    if (first >= 0) tail = first;
-  }
   for (int c = 0; c < tail; ++c) {
     const uint8_t* w = want + 2 * c;
     if (std::memcmp(have + 2 * c, w, 2) == 0) continue;
@@ -146,8 +149,14 @@ std::string draw_screen(const uint8_t* have, const uint8_t* want, Pen& pen) {
     int at = (r - 1) * kScreenCols * 2;
     if (std::memcmp(have + at, want + at, kScreenCols * 2) == 0) continue;
     Pen plain = pen, erasing = pen;
-    std::string a = draw_row(have + at, want + at, r, plain, false);
-    std::string b = draw_row(have + at, want + at, r, erasing, true);
+    std::string a = draw_row(have + at, want + at, r, plain, kScreenCols);
+    int tail = erase_start(have + at, want + at);
+    if (tail == kScreenCols) {
+      out += a;
+      pen = plain;
+      continue;
+    }
+    std::string b = draw_row(have + at, want + at, r, erasing, tail);
     if (b.size() < a.size()) {
       out += b;
       pen = erasing;
