@@ -83,7 +83,7 @@ TEST(CommandLine, ThePlainScreenEndsWithItsLastText) {
   EXPECT_EQ(out, std::string(11, '\n') + "     Thank you for using another fine product from Mendolin Software!\n");
   // an error-76 run ends on a cleared screen: only the reason is printed
   EXPECT_EQ(shell("cd " + root.path() + " && " + keepsake + " 'C:\\NOPE' A 1440 </dev/null", &out), 3);
-  EXPECT_EQ(out, "keepsake: ended: an invalid directory (error 76)\n");
+  EXPECT_EQ(out, "keepsake: ended: an invalid directory (error 76): C:\\NOPE\\TEST.TMP\n");
   // TERM=dumb only matters to a terminal: the plain text is as before
   EXPECT_EQ(shell("cd " + root.path() + " && printf 'xE' | TERM=dumb " + keepsake + " | tail -n 1", &out), 0);
   EXPECT_EQ(out, "     Thank you for using another fine product from Mendolin Software!\n");

@@ -62,7 +62,9 @@ TEST(Glyphs, EveryFormTakesOneColumnPerGlyph) {
   set_charset(Charset::ascii);
   std::string ascii = render_frame(st, current_frame());
   for (unsigned char c : ascii) EXPECT_LT(c, 0x80);
-  EXPECT_NE(ascii.find(" oo****o#o#*****><|!PS-|^v><L-^v !\"#$%&'()*+,-./0123456789:;<=>?"), std::string::npos);
+  // (blanks may be skipped over by a cursor move)
+  EXPECT_NE(ascii.find("oo****o#o#*****><|!PS-|^v><L-^v"), std::string::npos);
+  EXPECT_NE(ascii.find("!\"#$%&'()*+,-./0123456789:;<=>?"), std::string::npos);
 
   RenderState raw_st;
   set_charset(Charset::cp437);

@@ -1,41 +1,219 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/render.h"
 #include "test_support.h"
+#include "ui/screen_images.h"
+#include "ui/show_screen.h"
 
 namespace {
 Frame frame_of(const uint8_t* cells, int row, int col, bool visible) { return Frame{cells, row, col, visible, 7, 7}; }
+
+void fill(uint8_t* cells, uint8_t ch, uint8_t attr) {
+  for (int i = 0; i < kScreenRows * kScreenCols; ++i) cells[2 * i] = ch, cells[2 * i + 1] = attr;
+}
+void put(uint8_t* cells, int row, int col, const std::string& text, uint8_t attr) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    int at = ((row - 1) * kScreenCols + (col - 1 + static_cast<int>(i))) * 2;
+    cells[at] = static_cast<uint8_t>(text[i]);
+    cells[at + 1] = attr;
+  }
+}
+
+// A terminal of 25x80 cells with autowrap off that understands exactly the
+// sequences the renderer may send; anything else is a test failure. Each
+// cell holds the code point shown and the PC attribute it was written (or
+// erased) with.
+struct Terminal {
+  char32_t ch[kScreenRows][kScreenCols];
+  int attr[kScreenRows][kScreenCols];
+  int row = 1, col = 1, pen = -1, visible = 1, shape = 0;
+
+  Terminal() {
+    for (auto& r : ch)
+      for (auto& c : r) c = U'?';  // what the terminal showed before: anything
+    for (auto& r : attr)
+      for (auto& a : r) a = -1;
+  }
+
+  static int pc_colour(int ansi) {
+    const int pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return pc[ansi];
+  }
+
+  // SGR: 0 starts over from the terminal's own colours (not known here),
+  // then foreground, background and blink as given.
+  int fg = -1, bg = -1, blink = 0;
+  void sgr(const std::vector<int>& p) {
+    ASSERT_FALSE(p.empty());
+    for (int n : p) {
+      if (n == 0) fg = bg = -1, blink = 0;
+      else if (n >= 30 && n <= 37) fg = pc_colour(n - 30);
+      else if (n >= 90 && n <= 97) fg = 8 + pc_colour(n - 90);
+      else if (n >= 40 && n <= 47) bg = pc_colour(n - 40);
+      else if (n == 5) blink = 1;
+      else FAIL() << "an unexpected colour parameter " << n;
+    }
+    pen = fg < 0 || bg < 0 ? -1 : fg | (bg << 4) | (blink << 7);
+  }
+
+  void erase(int r, int from, int to) {
+    for (int c = from; c <= to; ++c) ch[r - 1][c - 1] = U' ', attr[r - 1][c - 1] = pen;
+  }
+
+  void csi(const std::string& body, char final) {
+    bool priv = !body.empty() && body[0] == '?';
+    std::vector<int> p;
+    std::string digits = priv ? body.substr(1) : body;
+    bool space = !digits.empty() && digits.back() == ' ';
+    if (space) digits.pop_back();
+    size_t at = 0;
+    while (at <= digits.size() && !digits.empty()) {
+      size_t semi = digits.find(';', at);
+      std::string n = digits.substr(at, semi == std::string::npos ? std::string::npos : semi - at);
+      p.push_back(n.empty() ? -1 : std::stoi(n));
+      if (semi == std::string::npos) break;
+      at = semi + 1;
+    }
+    auto arg = [&](size_t i) { return i < p.size() && p[i] > 0 ? p[i] : 1; };
+    if (priv) {
+      ASSERT_EQ(p, std::vector<int>{25});
+      ASSERT_TRUE(final == 'h' || final == 'l');
+      visible = final == 'h';
+      return;
+    }
+    if (space) {
+      ASSERT_EQ(final, 'q');
+      shape = arg(0);
+      return;
+    }
+    switch (final) {
+      case 'H': row = arg(0), col = arg(1); break;
+      case 'A': row -= arg(0); break;
+      case 'B': row += arg(0); break;
+      case 'C': col += arg(0); break;
+      case 'D': col -= arg(0); break;
+      case 'G': col = arg(0); break;
+      case 'm': sgr(p); return;
+      case 'J': ASSERT_EQ(p, std::vector<int>{2}); for (int r = 1; r <= kScreenRows; ++r) erase(r, 1, kScreenCols); return;
+      case 'K': ASSERT_TRUE(p.empty()); erase(row, col, kScreenCols); return;
+      default: FAIL() << "a sequence the renderer should not send: CSI " << body << final;
+    }
+    // moves never leave the screen (a terminal would clamp them silently)
+    ASSERT_TRUE(row >= 1 && row <= kScreenRows && col >= 1 && col <= kScreenCols) << body << final;
+  }
+
+  void feed(const std::string& out) {
+    for (size_t i = 0; i < out.size();) {
+      unsigned char b = static_cast<unsigned char>(out[i]);
+      if (b == 0x1b) {
+        ASSERT_LT(i + 1, out.size());
+        ASSERT_EQ(out[i + 1], '[');
+        size_t j = i + 2;
+        while (j < out.size() && !(out[j] >= 0x40 && out[j] <= 0x7e)) ++j;
+        ASSERT_LT(j, out.size()) << "an unfinished sequence";
+        csi(out.substr(i + 2, j - i - 2), out[j]);
+        i = j + 1;
+        continue;
+      }
+      if (b == '\r') {
+        col = 1;
+        ++i;
+        continue;
+      }
+      ASSERT_GE(b, 0x20) << "a control byte " << int(b);
+      char32_t cp = b;
+      int len = 1;
+      if (b >= 0xf0) cp = b & 0x07, len = 4;
+      else if (b >= 0xe0) cp = b & 0x0f, len = 3;
+      else if (b >= 0xc0) cp = b & 0x1f, len = 2;
+      ASSERT_LE(i + static_cast<size_t>(len), out.size());
+      for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(out[i + k]) & 0x3f);
+      ch[row - 1][col - 1] = cp;
+      attr[row - 1][col - 1] = pen;
+      if (col < kScreenCols) ++col;  // autowrap off: the last column is overwritten
+      i += static_cast<size_t>(len);
+    }
+  }
+
+  // The terminal shows exactly the frame: every glyph in its colours, the
+  // cursor where the frame has it (when shown).
+  void expect_shows(const Frame& f, const std::string& what) const {
+    int wrong = 0;
+    for (int r = 1; r <= kScreenRows; ++r)
+      for (int c = 1; c <= kScreenCols; ++c) {
+        int i = ((r - 1) * kScreenCols + (c - 1)) * 2;
+        if (ch[r - 1][c - 1] != cp437_to_unicode(f.cells[i]) || attr[r - 1][c - 1] != f.cells[i + 1]) {
+          if (++wrong <= 5)
+            ADD_FAILURE() << what << ": cell " << r << "," << c << " shows U+" << std::hex
+                          << static_cast<int>(ch[r - 1][c - 1]) << " in " << attr[r - 1][c - 1] << ", wanted byte "
+                          << int(f.cells[i]) << " in " << int(f.cells[i + 1]);
+        }
+      }
+    EXPECT_EQ(visible, f.cursor_visible ? 1 : 0) << what;
+    if (f.cursor_visible) {
+      EXPECT_EQ(row, f.cursor_row) << what;
+      EXPECT_EQ(col, f.cursor_col) << what;
+      EXPECT_EQ(shape, (f.cursor_stop - f.cursor_start) >= 3 ? 1 : 3) << what;
+    }
+  }
+};
+
+struct Screen {
+  uint8_t cells[kVideoBytes];
+  int row = 1, col = 1;
+  bool visible = false;
+  int start = 7;
+  Frame frame() const { return Frame{cells, row, col, visible, start, 7}; }
+};
+
+Screen screen_image(const ScreenImage& image, int fg, int bg) {
+  headless_reset();
+  color(fg, bg);
+  cls();
+  show_screen(image, 0);
+  Screen s;
+  std::memcpy(s.cells, video_memory(), kVideoBytes);
+  return s;
+}
+
+Screen plain(uint8_t attr) {
+  Screen s;
+  fill(s.cells, ' ', attr);
+  return s;
+}
 }  // namespace
 
-TEST(Render, FullFrameClearsThenDrawsEveryCellWithColourOnlyOnChange) {
+TEST(Render, FirstFrameErasesInTheColourOfMostBlanksThenDrawsTheRest) {
   uint8_t cells[kVideoBytes];
-  for (int i = 0; i < kScreenRows * kScreenCols; ++i) cells[2 * i] = ' ', cells[2 * i + 1] = 0x07;
+  fill(cells, ' ', 0x07);
   cells[0] = 1;       // smiling face
   cells[1] = 0x1E;    // yellow on blue
   cells[2] = 177;     // medium shade
   cells[3] = 0x1E;
   RenderState st;
-  std::string out = render_frame(st, frame_of(cells, 1, 1, false));
-  std::string expect = "\x1b[0m\x1b[2J\x1b[1;1H\x1b[0;93;44m\xe2\x98\xba\xe2\x96\x92\x1b[0;37;40m";
-  ASSERT_EQ(out.substr(0, expect.size()), expect);
-  // the rest: blanks only, one line break move per row, no more colour changes
-  std::string rest = out.substr(expect.size());
-  EXPECT_EQ(rest.find("\x1b[0;"), std::string::npos);
-  EXPECT_NE(rest.find("\x1b[2;1H"), std::string::npos);
-  EXPECT_EQ(rest.substr(rest.size() - 6), "\x1b[?25l");
+  EXPECT_EQ(render_frame(st, frame_of(cells, 1, 1, false)),
+            "\x1b[0;37;40m\x1b[2J\x1b[H\x1b[93;44m\xe2\x98\xba\xe2\x96\x92\x1b[?25l");
+  // a screen all blank in white on blue: one colour and one erase
+  fill(cells, ' ', 0x17);
+  RenderState fresh;
+  EXPECT_EQ(render_frame(fresh, frame_of(cells, 1, 1, false)), "\x1b[0;37;44m\x1b[2J\x1b[?25l");
 }
 
 TEST(Render, OneChangedCellSendsOnlyThatCellAndItsColour) {
   uint8_t cells[kVideoBytes];
-  for (int i = 0; i < kScreenRows * kScreenCols; ++i) cells[2 * i] = ' ', cells[2 * i + 1] = 0x07;
+  fill(cells, ' ', 0x07);
   RenderState st;
   render_frame(st, frame_of(cells, 1, 1, false));
   cells[(11 * 80 + 39) * 2] = 'X';
   cells[(11 * 80 + 39) * 2 + 1] = 0xCE;  // blinking yellow on red
-  EXPECT_EQ(render_frame(st, frame_of(cells, 1, 1, false)), "\x1b[12;40H\x1b[0;93;41;5mX");
+  EXPECT_EQ(render_frame(st, frame_of(cells, 1, 1, false)), "\x1b[12;40H\x1b[93;41;5mX");
   EXPECT_EQ(render_frame(st, frame_of(cells, 1, 1, false)), "");  // nothing changed: nothing sent
   cells[(11 * 80 + 40) * 2] = 'Y';  // next cell, same colour: no move, no colour
   cells[(11 * 80 + 40) * 2 + 1] = 0xCE;
@@ -44,15 +222,123 @@ TEST(Render, OneChangedCellSendsOnlyThatCellAndItsColour) {
 
 TEST(Render, BottomRightCellAndCursor) {
   uint8_t cells[kVideoBytes];
-  for (int i = 0; i < kScreenRows * kScreenCols; ++i) cells[2 * i] = ' ', cells[2 * i + 1] = 0x07;
+  fill(cells, ' ', 0x07);
   RenderState st;
   render_frame(st, frame_of(cells, 1, 1, false));
   cells[kVideoBytes - 2] = '#';
   // autowrap is off while drawing, so the last cell cannot scroll; after it
   // the cursor position is not trusted and is set again absolutely
-  EXPECT_EQ(render_frame(st, frame_of(cells, 21, 1, true)), "\x1b[25;80H#\x1b[21;1H\x1b[3 q\x1b[?25h");
+  EXPECT_EQ(render_frame(st, frame_of(cells, 21, 1, true)), "\x1b[25;80H#\x1b[21H\x1b[3 q\x1b[?25h");
   // block cursor on a later frame
   Frame f = frame_of(cells, 21, 1, true);
   f.cursor_start = 0;
   EXPECT_EQ(render_frame(st, f), "\x1b[1 q");
+}
+
+TEST(Render, CursorMovesTakeTheShortestForm) {
+  uint8_t cells[kVideoBytes];
+  fill(cells, ' ', 0x07);
+  RenderState st;
+  render_frame(st, frame_of(cells, 13, 23, true));
+  struct Case {
+    int row, col;
+    const char* bytes;
+  } cases[] = {
+      {13, 24, "\x1b[C"},    {13, 23, "\x1b[D"},   {13, 33, "\x1b[10C"}, {12, 33, "\x1b[A"},
+      {14, 33, "\x1b[2B"},   {14, 1, "\r"},        {14, 2, "\x1b[C"}, {14, 5, "\x1b[3C"}, {1, 1, "\x1b[H"},
+      {25, 80, "\x1b[25;80H"}, {25, 70, "\x1b[10D"}, {25, 3, "\x1b[3G"}, {13, 40, "\x1b[13;40H"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(render_frame(st, frame_of(cells, c.row, c.col, true)), c.bytes) << c.row << "," << c.col;
+}
+
+TEST(Render, BlankEndsOfRowsAreErasedWithTheirOwnColour) {
+  uint8_t cells[kVideoBytes];
+  fill(cells, 'x', 0x07);
+  RenderState st;
+  render_frame(st, frame_of(cells, 1, 1, false));
+  // row 3 becomes "ab" then blanks in white on blue: two cells, then an erase in that colour
+  put(cells, 3, 1, "ab" + std::string(78, ' '), 0x17);
+  EXPECT_EQ(render_frame(st, frame_of(cells, 1, 1, false)), "\x1b[3H\x1b[44mab\x1b[K");
+  // two blanks at the end cost less than an erase: they are written
+  put(cells, 4, 79, "  ", 0x07);
+  EXPECT_EQ(render_frame(st, frame_of(cells, 1, 1, false)), "\x1b[4;79H\x1b[40m  ");
+}
+
+// Sequences of frames, each rendered over the terminal as the previous one
+// left it: the bytes, run through the terminal, show exactly each frame.
+TEST(Render, EveryFrameSequenceShowsExactlyItsFrames) {
+  std::mt19937 rng(7);
+  auto scatter = [&](Screen s, int n) {
+    for (int i = 0; i < n; ++i) {
+      int at = static_cast<int>(rng() % (kVideoBytes / 2)) * 2;
+      s.cells[at] = static_cast<uint8_t>(rng() % 4 == 0 ? ' ' : rng() % 256);
+      s.cells[at + 1] = static_cast<uint8_t>(rng() % 256);
+    }
+    s.row = 1 + static_cast<int>(rng() % kScreenRows);
+    s.col = 1 + static_cast<int>(rng() % kScreenCols);
+    s.visible = rng() % 2;
+    s.start = rng() % 2 ? 0 : 7;
+    return s;
+  };
+  Screen title = screen_image(title_screen, 7, 0), menu = screen_image(menu_screen, 7, 0),
+         path = screen_image(path_screen, 7, 0), working = screen_image(working_screen, 7, 0),
+         completion = screen_image(completion_screen, 7, 0);
+  Screen typed = path;
+  put(typed.cells, 13, 23, "C:\\TEMP", 0x5F);
+  typed.row = 13, typed.col = 30, typed.visible = true;
+  Screen rows = plain(0x07);  // rows ending in blanks of other colours, a full last column
+  for (int r = 1; r <= kScreenRows; ++r) put(rows.cells, r, 1, std::string(static_cast<size_t>(r * 3), 'a' + r % 26), static_cast<uint8_t>(r));
+  for (int r = 1; r <= kScreenRows; r += 2) put(rows.cells, r, 40, std::string(41, ' '), static_cast<uint8_t>(0x10 * (r % 8) + 0x80));
+  put(rows.cells, 25, 80, "#", 0x4E);
+  Screen random_a = scatter(plain(0x17), 3000), random_b = scatter(random_a, 40);
+  struct Case {
+    const char* name;
+    std::vector<Screen> frames;
+  } cases[] = {
+      {"title, menu, path, typing, menu, blank", {title, menu, path, typed, menu, plain(0x07)}},
+      {"a blank screen in each background", {plain(0x07), plain(0x17), plain(0x4F), plain(0x70), plain(0x07)}},
+      {"rows with coloured blank ends", {rows, plain(0x17), rows, title, rows}},
+      {"working, completion, working", {working, completion, working}},
+      {"random cells, then a few changes", {random_a, random_b, scatter(random_b, 5), scatter(random_b, 500), title}},
+  };
+  for (const Case& c : cases) {
+    RenderState st;
+    Terminal term;
+    for (size_t i = 0; i < c.frames.size(); ++i) {
+      Frame f = c.frames[i].frame();
+      term.feed(render_frame(st, f));
+      term.expect_shows(f, std::string(c.name) + ", frame " + std::to_string(i));
+    }
+  }
+}
+
+// Long runs of random small changes, cursor moves and colour changes,
+// starting over at times (a resize or a resume forgets what is shown).
+TEST(Render, RandomEditsStayExact) {
+  std::mt19937 rng(11);
+  Screen s = plain(0x07);
+  RenderState st;
+  Terminal term;
+  for (int step = 0; step < 3000; ++step) {
+    int n = static_cast<int>(rng() % 8);
+    for (int i = 0; i < n; ++i) {
+      int r = 1 + static_cast<int>(rng() % kScreenRows), c = 1 + static_cast<int>(rng() % kScreenCols);
+      int len = 1 + static_cast<int>(rng() % (kScreenCols - c + 1));
+      bool blanks = rng() % 2;
+      std::string text;
+      for (int k = 0; k < len; ++k) text += blanks ? ' ' : static_cast<char>(rng() % 256);
+      put(s.cells, r, c, text, static_cast<uint8_t>(rng() % 3 == 0 ? rng() % 256 : 0x07));
+    }
+    if (rng() % 50 == 0) fill(s.cells, ' ', static_cast<uint8_t>(rng() % 256));
+    s.row = 1 + static_cast<int>(rng() % kScreenRows);
+    s.col = 1 + static_cast<int>(rng() % kScreenCols);
+    s.visible = rng() % 4 != 0;
+    s.start = rng() % 2 ? 0 : 7;
+    if (rng() % 200 == 0) st = RenderState();
+    Frame f = s.frame();
+    term.feed(render_frame(st, f));
+    term.expect_shows(f, "step " + std::to_string(step));
+    if (HasFailure()) break;
+  }
 }

@@ -1,6 +1,7 @@
 #include "platform/keyboard.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,19 +21,41 @@ KeyDecoder g_decoder;
 bool g_ended = false;
 int g_escape_ms = 25;
 int g_pause_ms = 220;
-constexpr int kIdleMs = 80;  // a key wakes poll(2) at once: this costs no latency
+bool g_no_wait = false;  // an animation step just waited: the next poll only looks
 void (*g_observer)(const std::string&) = nullptr;
+void (*g_wait_observer)() = nullptr;
 
-// Waits up to ms for standard input; true when something can be read.
-bool wait_input(int ms) {
+// The signals after which the screen is drawn again (a resize, a resume):
+// held back while the screen is brought up to date, let through only
+// inside the wait, so that one arriving in between still ends the wait.
+sigset_t g_waiting_mask;
+const sigset_t* g_mask = nullptr;
+
+// Waits up to ms (-1: for as long as it takes) for standard input; true
+// when something can be read. A signal ends the wait early.
+bool wait_input(int ms, const sigset_t* mask) {
   pollfd p{STDIN_FILENO, POLLIN, 0};
-  int r = poll(&p, 1, ms);
+  timespec ts{ms / 1000, (ms % 1000) * 1000000L};
+  int r = ppoll(&p, 1, ms < 0 ? nullptr : &ts, mask);
   return r > 0;
 }
 
+// Nothing animates: block until a key, the end of the input or a signal
+// comes (no wake-ups at a still screen); after an animation step, only look.
+int idle_wait() {
+  int ms = g_no_wait ? 0 : -1;
+  g_no_wait = false;
+  return ms;
+}
+
+void present() {
+  present_screen();
+  if (g_wait_observer) g_wait_observer();
+}
+
 void fill_from_terminal() {
-  int wait = g_decoder.pending() ? g_escape_ms : kIdleMs;
-  if (!wait_input(wait)) {
+  int wait = g_decoder.pending() ? g_escape_ms : idle_wait();
+  if (!wait_input(wait, g_mask)) {
     if (g_decoder.pending()) {
       std::vector<std::string> out;
       g_decoder.timeout(out);
@@ -57,7 +80,7 @@ void fill_from_terminal() {
 
 // One byte at a time, so that a program started later reads the rest.
 void fill_from_pipe() {
-  if (!wait_input(kIdleMs)) return;
+  if (!wait_input(idle_wait(), g_mask)) return;
   unsigned char c;
   ssize_t n = read(STDIN_FILENO, &c, 1);
   if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
@@ -70,16 +93,25 @@ void fill_from_pipe() {
 bool next_key(std::string& key) {
   // once a termination was passed on to a program, nothing waits for keys
   if (int sig = termination_signal()) end_program_by_signal(sig);
-  present_screen();
+  sigset_t held, old;
+  sigemptyset(&held);
+  sigaddset(&held, SIGWINCH);
+  sigaddset(&held, SIGCONT);
+  sigprocmask(SIG_BLOCK, &held, &old);
+  g_waiting_mask = old;
+  g_mask = &g_waiting_mask;
+  present();
   if (!terminal_visible()) {
     // Only the too-small notice is up: keys typed at it were typed blind,
-    // and are dropped; piped keys wait for the screen. A resize wakes poll.
+    // and are dropped; piped keys wait for the screen. A resize ends the wait.
     if (g_source == KeySource::terminal && !g_ended) {
       fill_from_terminal();
       g_queue.clear();
     } else {
-      poll(nullptr, 0, kIdleMs);
+      ppoll(nullptr, 0, nullptr, g_mask);
     }
+    g_mask = nullptr;
+    sigprocmask(SIG_SETMASK, &old, nullptr);
     return false;
   }
   if (g_queue.empty() && !g_ended) {
@@ -89,6 +121,8 @@ bool next_key(std::string& key) {
       case KeySource::script: g_ended = true; break;
     }
   }
+  g_mask = nullptr;
+  sigprocmask(SIG_SETMASK, &old, nullptr);
   if (g_queue.empty()) return false;
   key = g_queue.front();
   g_queue.pop_front();
@@ -113,6 +147,7 @@ void keyboard_script(const std::vector<std::string>& keys) {
 
 void keyboard_set_escape_timeout_ms(int ms) { g_escape_ms = ms; }
 void keyboard_on_key(void (*observer)(const std::string&)) { g_observer = observer; }
+void keyboard_on_wait(void (*observer)()) { g_wait_observer = observer; }
 
 std::string poll_keyboard() {
   std::string key;
@@ -143,13 +178,18 @@ bool keyboard_input_ended() { return g_ended && g_queue.empty(); }
 void set_animation_pause_ms(int ms) { g_pause_ms = ms; }
 
 void animation_pause() {
-  if (g_pause_ms <= 0) return;
-  present_screen();
+  if (g_pause_ms <= 0) {
+    if (g_wait_observer) g_wait_observer();
+    return;
+  }
+  present();
   if (!g_queue.empty() || g_source == KeySource::script) return;
+  // the step has had its pause: the key check that follows only looks
+  g_no_wait = true;
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_pause_ms);
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
     if (left <= 0) return;
-    if (wait_input(static_cast<int>(left))) return;
+    if (wait_input(static_cast<int>(left), nullptr)) return;
   }
 }

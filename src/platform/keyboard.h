@@ -13,9 +13,14 @@ void keyboard_set_escape_timeout_ms(int ms);
 // Tests: called just before each key is handed out (to look at the screen
 // as the program waits for that key).
 void keyboard_on_key(void (*observer)(const std::string& key));
+// Measuring tools: called wherever the program waits for input (where the
+// terminal is brought up to date), once each time.
+void keyboard_on_wait(void (*observer)());
 
-// The next key text, or empty when none is waiting. Idles in poll(2) for a
-// few tens of milliseconds when nothing is there, so loops do not spin.
+// The next key text, or empty when none is waiting. When nothing is there
+// it waits in poll(2) until a key comes, the input ends or a signal (a
+// resize, a resume) calls for a redraw; right after an animation step it
+// only looks.
 // When the input has ended (a pipe or script ran out) there will never be
 // an answer: the program ends with a message on standard error.
 std::string poll_keyboard();

@@ -1,0 +1,32 @@
+# Helpers of the benchmarks: a private tmux server, nanosecond clocks,
+# medians, scratch directories removed at exit.
+set -euo pipefail
+export LC_ALL=C.UTF-8
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/keepsake-bench.XXXXXX")
+SOCK="keepsake-bench-$$"
+T() { tmux -L "$SOCK" "$@"; }
+bench_cleanup() {
+  tmux -L "$SOCK" kill-server 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap bench_cleanup EXIT
+now_ns() { date +%s%N; }
+# median of the numbers given as arguments
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+# stand_in_arj DIR: an "arj" in DIR that does nothing and succeeds
+stand_in_arj() {
+  mkdir -p "$1"
+  printf '#!/bin/sh\nexit 0\n' >"$1/arj"
+  chmod +x "$1/arj"
+}
+# wait_pane TEXT: until the tmux pane shows TEXT (10 s at most)
+wait_pane() {
+  local i
+  for ((i = 0; i < 100; i++)); do
+    T capture-pane -p -t main | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  echo "bench: the pane never showed: $1" >&2
+  T capture-pane -p -t main >&2
+  return 1
+}
