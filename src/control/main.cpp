@@ -59,7 +59,9 @@ const char* kUsage =
     "  11  FATAL: arj reported a fatal error, or could not be run\n"
     "  12  DSKFULL: disk full or disk write error\n"
     "  13  BADCOMN: invalid command-line parameter\n"
-    "  14  NOMEM: not enough memory\n";
+    "  14  NOMEM: not enough memory\n"
+    " 128+N  ended by signal N (SIGTERM, SIGHUP) passed on to arj while it ran\n"
+    "A reason line on standard error gives arj's own exit code and meaning.\n";
 
 // --help and --version: their text on standard output, checked as GNU
 // tools check it (keepsake --help >/dev/full fails).
