@@ -175,10 +175,10 @@ RunStatus run_line(const std::string& raw) {
       // the command after the number
       size_t pos = 0;
       for (size_t k = 0; k <= i + 1; ++k) {
-        pos = line.find_first_not_of(' ', pos);
-        pos = line.find(' ', pos);
+        pos = line.find_first_not_of(" \t", pos);
+        pos = line.find_first_of(" \t", pos);
       }
-      return run_line(line.substr(pos));
+      return run_line(line.substr(line.find_first_not_of(" \t", pos)));
     }
     print_text("Syntax error", true);
     return RunStatus::failed;
@@ -198,6 +198,7 @@ RunStatus run_line(const std::string& raw) {
     return RunStatus::failed;
   }
   std::vector<std::string> w = words(line);
+  if (w.empty()) return RunStatus::done;  // blanks and tabs only
   std::string host;
   if (find_batch(w[0], host)) {
     if (g_batch) {  // as on DOS, a batch file named in a batch file takes over

@@ -1,0 +1,49 @@
+// Batch lines whose words are parted by tabs, as DOS parted them: nothing
+// ends the interpreter, the words count as with blanks.
+#include <gtest/gtest.h>
+
+#include "platform/drives.h"
+#include "platform/interpreter.h"
+#include "test_support.h"
+
+namespace {
+void write_batch(const std::string& path, const std::vector<std::string>& lines) {
+  std::string data;
+  for (const auto& l : lines) data += l + "\r\n";
+  write_file(path, data);
+}
+}  // namespace
+
+TEST(InterpreterTabs, LinesOfTabsAndTabPartedWords) {
+  TempDir root;
+  headless_reset();
+  make_dirs(root / "c/CV30");
+  drive_map('C', root / "c");
+  run_command("C:");
+  run_command("CD\\CV30");
+  struct Row {
+    const char* line;
+    RunStatus status;
+    const char* writes;  // a file the line makes, or nullptr
+  };
+  const Row rows[] = {
+      {"\t", RunStatus::done, nullptr},
+      {"\t\t", RunStatus::done, nullptr},
+      {" \t \t", RunStatus::done, nullptr},
+      {"@\t", RunStatus::done, nullptr},
+      {"IF ERRORLEVEL 0\tX", RunStatus::not_started, nullptr},  // X is no program
+      {"IF ERRORLEVEL 0\tECHO yes > T1.TXT", RunStatus::done, "T1.TXT"},
+      {"IF NOT ERRORLEVEL 1\t\tECHO yes > T3.TXT", RunStatus::done, "T3.TXT"},
+      {"IF ERRORLEVEL 0 \t", RunStatus::failed, nullptr},  // no command after the number
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(run_command(row.line), row.status) << row.line;
+    if (row.writes) {
+      EXPECT_EQ(read_file(root / ("c/CV30/" + std::string(row.writes))), "yes \r\n") << row.line;
+    }
+  }
+  // in a batch file, as a TEMP.@@@ line of two tabs once was: the lines after it still run
+  write_batch(root / "c/CV30/TABS.BAT", {"@ECHO OFF", "\t\t", "\t\tC:\\CV30", "ECHO after > AFTER.TXT"});
+  EXPECT_EQ(run_command("TABS"), RunStatus::not_started);  // "C:\CV30" is no program
+  EXPECT_EQ(read_file(root / "c/CV30/AFTER.TXT"), "after \r\n");
+}
