@@ -224,7 +224,10 @@ RunStatus run_batch(const std::string& host) {
     print_text("Batch file missing", true);
     return RunStatus::failed;
   }
-  Batch* outer = g_batch;
+  struct Current {  // the outer batch again however this one ends
+    Batch* outer = g_batch;
+    ~Current() { g_batch = outer; }
+  } current;
   g_batch = &b;
   RunStatus worst = RunStatus::done;
   while (b.next < b.lines.size()) {
@@ -232,7 +235,6 @@ RunStatus run_batch(const std::string& host) {
     RunStatus s = run_line(l);
     if (s == RunStatus::not_started) worst = s;
   }
-  g_batch = outer;
   return worst;
 }
 }  // namespace

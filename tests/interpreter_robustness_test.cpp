@@ -1,6 +1,8 @@
-// Batch lines whose words are parted by tabs, as DOS parted them: nothing
-// ends the interpreter, the words count as with blanks.
+// The interpreter on lines and events its own batch files never hold:
+// words parted by tabs, and a batch left by an exception.
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 #include "platform/drives.h"
 #include "platform/interpreter.h"
@@ -45,5 +47,27 @@ TEST(InterpreterTabs, LinesOfTabsAndTabPartedWords) {
   // in a batch file, as a TEMP.@@@ line of two tabs once was: the lines after it still run
   write_batch(root / "c/CV30/TABS.BAT", {"@ECHO OFF", "\t\t", "\t\tC:\\CV30", "ECHO after > AFTER.TXT"});
   EXPECT_EQ(run_command("TABS"), RunStatus::not_started);  // "C:\CV30" is no program
+  EXPECT_EQ(read_file(root / "c/CV30/AFTER.TXT"), "after \r\n");
+}
+
+// A batch left by an exception (the fuzz targets stop endless batch files
+// this way) leaves no batch behind: a GOTO typed afterwards has none to jump in.
+TEST(InterpreterUnwind, BatchLeftByAnExceptionIsGone) {
+  TempDir root;
+  headless_reset();
+  make_dirs(root / "c/CV30");
+  drive_map('C', root / "c");
+  run_command("C:");
+  run_command("CD\\CV30");
+  write_batch(root / "c/CV30/LOOP.BAT", {":AGAIN", "ECHO x > X.TXT", "GOTO AGAIN"});
+  static int steps;
+  steps = 0;
+  set_command_observer([](const std::string&) {
+    if (++steps > 50) throw std::runtime_error("too many steps");
+  });
+  EXPECT_THROW(run_command("LOOP"), std::runtime_error);
+  set_command_observer(nullptr);
+  EXPECT_EQ(run_command("GOTO AGAIN"), RunStatus::done);
+  EXPECT_EQ(run_command("ECHO after > AFTER.TXT"), RunStatus::done);
   EXPECT_EQ(read_file(root / "c/CV30/AFTER.TXT"), "after \r\n");
 }
