@@ -37,6 +37,11 @@ TEST(InterpreterTabs, LinesOfTabsAndTabPartedWords) {
       {"IF ERRORLEVEL 0\tECHO yes > T1.TXT", RunStatus::done, "T1.TXT"},
       {"IF NOT ERRORLEVEL 1\t\tECHO yes > T3.TXT", RunStatus::done, "T3.TXT"},
       {"IF ERRORLEVEL 0 \t", RunStatus::failed, nullptr},  // no command after the number
+      // the other blanks that part words (found by fuzzing)
+      {"IF ERRORLEVEL 0\rX", RunStatus::not_started, nullptr},
+      {"IF ERRORLEVEL 0\vX", RunStatus::not_started, nullptr},
+      {"IF ERRORLEVEL 0\fECHO yes > T4.TXT", RunStatus::done, "T4.TXT"},
+      {"IF ERRORLEVEL\r0 ECHO yes > T5.TXT", RunStatus::done, "T5.TXT"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(run_command(row.line), row.status) << row.line;

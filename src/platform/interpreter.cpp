@@ -24,6 +24,9 @@ struct Batch {
 };
 Batch* g_batch = nullptr;
 
+// What parts the words of a line (as words() parts them).
+const char* const kBlanks = " \t\n\v\f\r";
+
 std::vector<std::string> words(const std::string& s) {
   std::vector<std::string> w;
   std::istringstream in(s);
@@ -175,10 +178,10 @@ RunStatus run_line(const std::string& raw) {
       // the command after the number
       size_t pos = 0;
       for (size_t k = 0; k <= i + 1; ++k) {
-        pos = line.find_first_not_of(" \t", pos);
-        pos = line.find_first_of(" \t", pos);
+        pos = line.find_first_not_of(kBlanks, pos);
+        pos = line.find_first_of(kBlanks, pos);
       }
-      return run_line(line.substr(line.find_first_not_of(" \t", pos)));
+      return run_line(line.substr(line.find_first_not_of(kBlanks, pos)));
     }
     print_text("Syntax error", true);
     return RunStatus::failed;
