@@ -42,13 +42,20 @@ Match target_directory() {
 }
 
 std::vector<Match> archive_shape() {
-  return {command("a"),  on_drive("", "\\keepsake.000"),
-          word("-r"),    volume_size(),
-          word("-a1"),   word("-b2"),
-          word("-i1"),   word("-js"),
-          word("-jt"),   word("-xkeepsake.log"),
-          on_drive("-x!", "\\exclude.lst"), on_drive("-ji", "\\keepsake.idx"),
-          on_drive("-w", "\\"), word("-jm")};
+  return {command("a"),
+          on_drive("", "\\keepsake.000"),
+          word("-r"),
+          volume_size(),
+          word("-a1"),
+          word("-b2"),
+          word("-i1"),
+          word("-js"),
+          word("-jt"),
+          word("-xkeepsake.log"),
+          on_drive("-x!", "\\exclude.lst"),
+          on_drive("-ji", "\\keepsake.idx"),
+          on_drive("-w", "\\"),
+          word("-jm")};
 }
 
 std::vector<Match> extract_shape() {
@@ -57,9 +64,8 @@ std::vector<Match> extract_shape() {
 }
 
 // The words of the lines the jobs write, to name what is missing.
-const char* const kArchiveWords[] = {"a",   "X:\\keepsake.000", "-r", "-vvSIZE", "-a1", "-b2", "-i1",
-                                     "-js", "-jt", "-xkeepsake.log", "-x!D:\\exclude.lst", "-jiD:\\keepsake.idx",
-                                     "-wD:\\", "-jm"};
+const char* const kArchiveWords[] = {"a",   "X:\\keepsake.000", "-r",  "-vvSIZE", "-a1", "-b2", "-i1", "-js", "-jt",
+                                     "-xkeepsake.log", "-x!D:\\exclude.lst", "-jiD:\\keepsake.idx", "-wD:\\", "-jm"};
 const char* const kExtractWords[] = {"x", "-&", "-i1", "-jycn", "-vv", "X:\\keepsake.000", "PATH\\"};
 }  // namespace
 
