@@ -98,7 +98,9 @@ TEST(ArjAdapter, ConvertedListIsRemovedWhenArjFails) {
   Fixture f;
   StdinFrom answers(f.root / "answers");
   // a target directory that does not exist: arj fails with 6
-  EXPECT_EQ(run_command("arj a A:\\NODIR\\keepsake.000 -r -x!C:\\exclude.lst"), RunStatus::done);
+  drive_map('B', f.root / "nodir");
+  target_drive = "B";
+  EXPECT_EQ(run_command(archive_command_line()), RunStatus::done);
   EXPECT_EQ(errorlevel(), 6);
   EXPECT_TRUE(f.tmp_empty());
 }

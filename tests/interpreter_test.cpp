@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "control/state.h"
 #include "jobs/batch_file.h"
 #include "platform/console.h"
 #include "platform/drives.h"
@@ -22,6 +23,8 @@ bool screen_shows(const std::string& text) {
   return false;
 }
 
+// The restore line, as the job writes it (arj starts on no other shape).
+const char* const kExtract = "arj x -& -i1 -jycn -vv A:\\keepsake.000 C:\\CV30\\";
 }  // namespace
 
 TEST(Interpreter, CdIntoAFileWritesTheDirectoryLine) {
@@ -73,6 +76,10 @@ TEST(Interpreter, ErrorLevelLadderOfTheBatchFile) {
   setup(root);
   PathPrefix path(fake_arj_dir(root));
   run_command("CD\\CV30");
+  target_drive = "A";
+  volume_size = "1440";
+  host_drive = "C:";
+  host_path = "C:\\CV30";
   const char* words[] = {"ALLOK",   "WARNING", "FATAL", "FATAL", "FATAL", "DSKFULL", "DSKFULL",
                          "BADCOMN", "NOMEM",   "NOMEM", "NOMEM", "NOMEM", "NOMEM"};
   for (int code = 0; code <= 13; ++code) {
@@ -94,7 +101,7 @@ TEST(Interpreter, ErrorLevelIsNOrMore) {
   PathPrefix path(fake_arj_dir(root));
   run_command("CD\\CV30");
   setenv("KEEPSAKE_FAKE_ARJ_EXIT", "3", 1);
-  write_job_batch({"@ECHO OFF", "arj x", "IF ERRORLEVEL 4 ECHO four > A.TXT", "IF ERRORLEVEL 3 ECHO three > B.TXT",
+  write_job_batch({"@ECHO OFF", kExtract, "IF ERRORLEVEL 4 ECHO four > A.TXT", "IF ERRORLEVEL 3 ECHO three > B.TXT",
                    "IF NOT ERRORLEVEL 3 ECHO no > C.TXT"});
   run_command("tempwork");
   unsetenv("KEEPSAKE_FAKE_ARJ_EXIT");
@@ -124,14 +131,17 @@ TEST(Interpreter, UnknownProgramIsNotStartedAndLeavesTheErrorLevel) {
   PathPrefix path(fake_arj_dir(root));
   setenv("KEEPSAKE_FAKE_ARJ_EXIT", "1", 1);
   run_command("CD\\CV30");
-  run_command("arj l A:\\X.ARJ");
+  run_command(kExtract);
   unsetenv("KEEPSAKE_FAKE_ARJ_EXIT");
   ASSERT_EQ(errorlevel(), 1);
   EXPECT_EQ(run_command("FORMAT A:"), RunStatus::not_started);
   EXPECT_TRUE(screen_shows("Bad command or file name"));
   EXPECT_EQ(errorlevel(), 1);
   EXPECT_EQ(run_command("/bin/sh -c true"), RunStatus::not_started);  // no shell, no host paths
-  write_job_batch({"ECHO before > B1.TXT", "arj a Q:\\keepsake.000", "ECHO after > B2.TXT"});
+  write_job_batch({"ECHO before > B1.TXT",
+                   "arj a Q:\\keepsake.000 -r -vv1440 -a1 -b2 -i1 -js -jt -xkeepsake.log "
+                   "-x!C:\\exclude.lst -jiC:\\keepsake.idx -wC:\\ -jm",
+                   "ECHO after > B2.TXT"});
   EXPECT_EQ(run_command("TEMPWORK"), RunStatus::not_started);  // an unmapped drive in an argument
   EXPECT_TRUE(exists(root / "c/CV30/B2.TXT"));
   EXPECT_EQ(errorlevel(), 1);

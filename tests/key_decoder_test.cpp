@@ -85,3 +85,24 @@ TEST(KeyDecoder, GarbageIsSwallowedNotLeakedAsText) {
   EXPECT_EQ(decode("\x1b[\x01q"), std::vector<std::string>{"q"});         // control byte inside
   EXPECT_EQ(decode("\x1b[1111111111111111111111A" "b"), std::vector<std::string>{"b"});
 }
+
+// Numbers in sequences are clamped: a number past any key's is no key,
+// whatever it would wrap to.
+TEST(KeyDecoder, HugeNumbersInSequencesAreNoKeys) {
+  const char* cases[] = {
+      "\x1b[9999999999~",      // past a 32-bit int
+      "\x1b[4294967298~",      // 2^32 + 2: Insert once wrapped
+      "\x1b[4294967299;5~",    // 2^32 + 3: Delete once wrapped
+      "\x1b[3;4294967301~",    // a modifier 2^32 + 5 (Ctrl once wrapped): still just Delete
+      "\x1b[999999999999999~",
+      "\x1bO4294967301P",
+  };
+  EXPECT_TRUE(decode(cases[0]).empty());
+  EXPECT_TRUE(decode(cases[1]).empty());
+  EXPECT_TRUE(decode(cases[2]).empty());
+  EXPECT_EQ(decode(cases[3]), ext({83}));
+  EXPECT_TRUE(decode(cases[4]).empty());
+  EXPECT_EQ(decode(cases[5]), ext({59}));
+  // and the keys after them still decode
+  EXPECT_EQ(decode(std::string(cases[0]) + "\x1b[2~a"), (std::vector<std::string>{key_ext(82), "a"}));
+}

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/arj_command_shape.h"
 #include "platform/console.h"
 #include "platform/dos_names.h"
 #include "platform/drives.h"
@@ -212,6 +213,10 @@ bool arj_host_arguments(const std::vector<std::string>& dos_args, const std::str
 
 ChildResult run_arj(const std::vector<std::string>& dos_args) {
   ChildResult r;
+  if (std::string shape_why; !arj_command_shape_ok(dos_args, shape_why)) {
+    refuse(shape_why);
+    return r;
+  }
   std::string command = dos_args.empty() ? "" : dos_args[0];
   if ((command == "a" || command == "A")) {
     std::string dot = top_level_dot_name(current_dir_host(current_drive()));
@@ -232,6 +237,8 @@ ChildResult run_arj(const std::vector<std::string>& dos_args) {
   if (list_dir.empty()) {
     refuse("cannot make a temporary directory for the exclusion list");
   } else if (!arj_host_arguments(dos_args, list_dir, host_args, why)) {
+    refuse(why);
+  } else if (!arj_arguments_free_of_percent(host_args, why)) {
     refuse(why);
   } else {
     r = run_archiver(host_args);

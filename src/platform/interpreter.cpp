@@ -26,6 +26,9 @@ struct Batch {
 };
 Batch* g_batch = nullptr;
 
+// What parts the words of a line (as words() parts them).
+const char* const kBlanks = " \t\n\v\f\r";
+
 std::vector<std::string> words(const std::string& s) {
   std::vector<std::string> w;
   std::istringstream in(s);
@@ -152,10 +155,10 @@ RunStatus run_line(const std::string& raw) {
       // the command after the number
       size_t pos = 0;
       for (size_t k = 0; k <= i + 1; ++k) {
-        pos = line.find_first_not_of(' ', pos);
-        pos = line.find(' ', pos);
+        pos = line.find_first_not_of(kBlanks, pos);
+        pos = line.find_first_of(kBlanks, pos);
       }
-      return run_line(line.substr(pos));
+      return run_line(line.substr(line.find_first_not_of(kBlanks, pos)));
     }
     print_text("Syntax error", true);
     return RunStatus::failed;
@@ -175,7 +178,7 @@ RunStatus run_line(const std::string& raw) {
     return RunStatus::failed;
   }
   std::vector<std::string> w = words(line);
-  if (w.empty()) return RunStatus::done;
+  if (w.empty()) return RunStatus::done;  // blanks and tabs only
   if (own_batch_name(w[0])) return run_batch(w[0]);
   if (ucase(w[0]) == "ARJ" || ucase(w[0]) == "ARJ.EXE") {
     ChildResult r = run_arj(std::vector<std::string>(w.begin() + 1, w.end()));
@@ -206,6 +209,9 @@ RunStatus run_batch(const std::string& name) {
   }
   Batch b;
   b.lines = lines;
+  struct Current {  // no batch again however this one ends
+    ~Current() { g_batch = nullptr; }
+  } current;
   g_batch = &b;
   RunStatus worst = RunStatus::done;
   while (b.next < b.lines.size()) {
@@ -213,7 +219,6 @@ RunStatus run_batch(const std::string& name) {
     RunStatus s = run_line(l);
     if (s == RunStatus::not_started) worst = s;
   }
-  g_batch = nullptr;
   return worst;
 }
 }  // namespace

@@ -42,8 +42,11 @@ int alt_code(uint8_t b) {
   return 0;
 }
 
-Mod xterm_mod(int m) {  // 1 + bits: 1 Shift, 2 Alt, 4 Ctrl
-  if (m <= 1) return kNone;
+// Numbers in sequences stop growing here, past every key's number and modifier.
+constexpr int kNumberLimit = 10000;
+
+Mod xterm_mod(int m) {  // 1 + bits: 1 Shift, 2 Alt, 4 Ctrl, 8 Meta
+  if (m <= 1 || m > 16) return kNone;
   int bits = m - 1;
   if (bits & 2) return kAlt;
   if (bits & 4) return kCtrl;
@@ -88,7 +91,7 @@ int decode(const std::string& s) {
         ++i;
         continue;
       }
-      p[np] = p[np] * 10 + (params[i] - '0');
+      if (p[np] < kNumberLimit) p[np] = p[np] * 10 + (params[i] - '0');
       ++i;
     }
     if (!params.empty()) ++np;
