@@ -65,10 +65,25 @@ bool emit(const std::string& text, const std::string& target) {
   return ok;
 }
 
+// Whether the line (in capitals) begins with the command word w, as
+// COMMAND.COM parts it: the word ends at a blank, a backslash, a dot or a
+// redirection.
 bool is_word(const std::string& u, const std::string& w) {
   return u.compare(0, w.size(), w) == 0 &&
          (u.size() == w.size() || u[w.size()] == ' ' || u[w.size()] == '\\' || u[w.size()] == '.' ||
           u[w.size()] == '>');
+}
+
+// The text of a command before its "> FILE", and FILE ("" when none).
+struct Redirection {
+  std::string text;
+  std::string target;
+  bool redirected = false;
+};
+Redirection split_redirection(const std::string& rest) {
+  size_t gt = rest.find('>');
+  if (gt == std::string::npos) return {rest, "", false};
+  return {rest.substr(0, gt), trim(rest.substr(gt + 1)), true};
 }
 
 RunStatus change_directory(const std::string& arg) {
@@ -106,6 +121,89 @@ bool own_batch_name(const std::string& word) {
 }
 
 RunStatus run_batch(const std::string& name);
+RunStatus run_line(const std::string& raw);
+
+// The built-in commands. Each gets the whole line and the text after its
+// word.
+RunStatus remark(const std::string&, const std::string&) { return RunStatus::done; }
+
+RunStatus echo(const std::string&, const std::string& rest) {
+  Redirection r = split_redirection(rest);
+  std::string text = r.text.size() > 1 ? r.text.substr(1) : "";  // after the blank that ends the word
+  std::string t = ucase(trim(text));
+  if (!r.redirected && (t == "OFF" || t == "ON")) return RunStatus::done;
+  if (trim(text).empty()) text = "ECHO is off";
+  return emit(text, r.target) ? RunStatus::done : RunStatus::failed;
+}
+
+RunStatus cd(const std::string&, const std::string& rest) {
+  Redirection r = split_redirection(rest);
+  std::string arg = trim(r.text);
+  if (arg.empty()) return emit(current_dir_text(current_drive()), r.target) ? RunStatus::done : RunStatus::failed;
+  return change_directory(arg);
+}
+
+RunStatus if_errorlevel(const std::string& line, const std::string&) {
+  std::vector<std::string> w = words(line);
+  bool negate = w.size() > 1 && ucase(w[1]) == "NOT";
+  size_t i = negate ? 2 : 1;
+  if (w.size() > i + 2 && ucase(w[i]) == "ERRORLEVEL") {
+    int n = std::atoi(w[i + 1].c_str());
+    bool cond = g_errorlevel >= n;
+    if (negate) cond = !cond;
+    if (!cond) return RunStatus::done;
+    // the command after the number
+    size_t pos = 0;
+    for (size_t k = 0; k <= i + 1; ++k) {
+      pos = line.find_first_not_of(kBlanks, pos);
+      pos = line.find_first_of(kBlanks, pos);
+    }
+    return run_line(line.substr(line.find_first_not_of(kBlanks, pos)));
+  }
+  print_text("Syntax error", true);
+  return RunStatus::failed;
+}
+
+RunStatus go_to(const std::string&, const std::string& rest) {
+  if (!g_batch) return RunStatus::done;
+  std::string want = label_key(rest);
+  for (size_t i = 0; i < g_batch->lines.size(); ++i) {
+    std::string l = trim(g_batch->lines[i]);
+    if (!l.empty() && l[0] == ':' && label_key(l.substr(1)) == want) {
+      g_batch->next = i + 1;
+      return RunStatus::done;
+    }
+  }
+  print_text("Label not found", true);
+  g_batch->next = g_batch->lines.size();
+  return RunStatus::failed;
+}
+
+struct Command {
+  const char* word;
+  RunStatus (*run)(const std::string& line, const std::string& rest);
+};
+const Command kCommands[] = {
+    {"REM", remark}, {"ECHO", echo}, {"CD", cd}, {"CHDIR", cd}, {"IF", if_errorlevel}, {"GOTO", go_to},
+};
+
+RunStatus change_drive(char letter) {
+  if (!drive_mapped(letter)) {
+    print_text("Invalid drive specification", true);
+    return RunStatus::failed;
+  }
+  set_current_drive(letter);
+  follow_current_directory();
+  return RunStatus::done;
+}
+
+// The programs outside: only arj, through its adapter.
+RunStatus run_outside_program(const std::vector<std::string>& w) {
+  ChildResult r = run_arj(std::vector<std::string>(w.begin() + 1, w.end()));
+  if (!r.started) return RunStatus::not_started;
+  g_errorlevel = r.exit_code;
+  return RunStatus::done;
+}
 
 RunStatus run_line(const std::string& raw) {
   if (g_observer) g_observer(raw);
@@ -113,79 +211,14 @@ RunStatus run_line(const std::string& raw) {
   while (!line.empty() && line[0] == '@') line = trim(line.substr(1));
   if (line.empty() || line[0] == ':') return RunStatus::done;
   std::string u = ucase(line);
-
-  if (u.size() == 2 && u[1] == ':' && std::isalpha(static_cast<unsigned char>(u[0]))) {
-    if (!drive_mapped(u[0])) {
-      print_text("Invalid drive specification", true);
-      return RunStatus::failed;
-    }
-    set_current_drive(u[0]);
-    follow_current_directory();
-    return RunStatus::done;
-  }
-  if (is_word(u, "REM")) return RunStatus::done;
-  if (is_word(u, "ECHO")) {
-    size_t gt = line.find('>');
-    std::string target = gt == std::string::npos ? "" : trim(line.substr(gt + 1));
-    std::string body = gt == std::string::npos ? line : line.substr(0, gt);
-    std::string text = body.size() > 5 ? body.substr(5) : "";
-    std::string t = ucase(trim(text));
-    if (gt == std::string::npos && (t == "OFF" || t == "ON")) return RunStatus::done;
-    if (trim(text).empty()) text = "ECHO is off";
-    return emit(text, target) ? RunStatus::done : RunStatus::failed;
-  }
-  if (is_word(u, "CD") || is_word(u, "CHDIR")) {
-    size_t n = is_word(u, "CD") ? 2 : 5;
-    std::string rest = line.substr(n);
-    size_t gt = rest.find('>');
-    std::string target = gt == std::string::npos ? "" : trim(rest.substr(gt + 1));
-    std::string arg = trim(gt == std::string::npos ? rest : rest.substr(0, gt));
-    if (arg.empty()) return emit(current_dir_text(current_drive()), target) ? RunStatus::done : RunStatus::failed;
-    return change_directory(arg);
-  }
-  if (is_word(u, "IF")) {
-    std::vector<std::string> w = words(line);
-    bool negate = w.size() > 1 && ucase(w[1]) == "NOT";
-    size_t i = negate ? 2 : 1;
-    if (w.size() > i + 2 && ucase(w[i]) == "ERRORLEVEL") {
-      int n = std::atoi(w[i + 1].c_str());
-      bool cond = g_errorlevel >= n;
-      if (negate) cond = !cond;
-      if (!cond) return RunStatus::done;
-      // the command after the number
-      size_t pos = 0;
-      for (size_t k = 0; k <= i + 1; ++k) {
-        pos = line.find_first_not_of(kBlanks, pos);
-        pos = line.find_first_of(kBlanks, pos);
-      }
-      return run_line(line.substr(line.find_first_not_of(kBlanks, pos)));
-    }
-    print_text("Syntax error", true);
-    return RunStatus::failed;
-  }
-  if (is_word(u, "GOTO")) {
-    if (!g_batch) return RunStatus::done;
-    std::string want = label_key(line.substr(4));
-    for (size_t i = 0; i < g_batch->lines.size(); ++i) {
-      std::string l = trim(g_batch->lines[i]);
-      if (!l.empty() && l[0] == ':' && label_key(l.substr(1)) == want) {
-        g_batch->next = i + 1;
-        return RunStatus::done;
-      }
-    }
-    print_text("Label not found", true);
-    g_batch->next = g_batch->lines.size();
-    return RunStatus::failed;
-  }
+  // a drive change is a letter and a colon, nothing else
+  if (u.size() == 2 && u[1] == ':' && std::isalpha(static_cast<unsigned char>(u[0]))) return change_drive(u[0]);
+  for (const Command& c : kCommands)
+    if (is_word(u, c.word)) return c.run(line, line.substr(std::string(c.word).size()));
   std::vector<std::string> w = words(line);
   if (w.empty()) return RunStatus::done;  // blanks and tabs only
   if (own_batch_name(w[0])) return run_batch(w[0]);
-  if (ucase(w[0]) == "ARJ" || ucase(w[0]) == "ARJ.EXE") {
-    ChildResult r = run_arj(std::vector<std::string>(w.begin() + 1, w.end()));
-    if (!r.started) return RunStatus::not_started;
-    g_errorlevel = r.exit_code;
-    return RunStatus::done;
-  }
+  if (ucase(w[0]) == "ARJ" || ucase(w[0]) == "ARJ.EXE") return run_outside_program(w);
   print_text("Bad command or file name", true);
   return RunStatus::not_started;
 }
