@@ -302,3 +302,37 @@ TEST(Faults, ArjLostAtItsVolumePrompt) {
     expect_same_tree(f.before, host_files(f.host));
   }
 }
+
+// A SIGHUP or SIGTERM that comes just after arj returns (a hang-up ends arj
+// through its read and reaches keepsake a moment later) is held as one
+// that came while arj ran: the job still removes its scratch files and
+// completes its record, then the program ends by the signal. Run in a
+// child process whose signal stands as the program's own would: ending it.
+TEST(Faults, TerminationJustAfterArjStillCompletesTheJob) {
+  for (int sig : {SIGHUP, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    JobSetup s;
+    write_file(s.root / "c/CV30/KEEPSAKE.LOG", kEarlier);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      signal(sig, SIG_DFL);
+      static int g_sig;
+      g_sig = sig;
+      setenv("PATH", (s.fake + ":" + std::getenv("PATH")).c_str(), 1);
+      set_command_observer([](const std::string& line) {
+        if (line == "IF ERRORLEVEL 8 GOTO NOMEM") raise(g_sig);
+      });
+      _exit(run_program("C:\\CV30 A 1440", {"Y", "x"}));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended at once by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    if (WIFEXITED(status)) {
+      EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
+    }
+    EXPECT_NE(s.arj_calls(), "");
+    expect_log(s.log(), true);
+    expect_no_scratch(s.root / "c/CV30", s.root / "c/UTIL");
+  }
+}
