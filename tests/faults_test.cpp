@@ -300,6 +300,7 @@ TEST(Faults, ArjLostAtItsVolumePrompt) {
     expect_no_scratch(f.host, f.s.root / "c/UTIL");
     EXPECT_TRUE(std::filesystem::is_empty(f.s.root / "tmp"));
     expect_same_tree(f.before, host_files(f.host));
+    EXPECT_FALSE(exists(f.s.root / "c/ARJTEMP.$00"));
   }
 }
 
