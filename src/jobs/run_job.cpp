@@ -4,6 +4,7 @@
 #include "jobs/log_record.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/dos_names.h"
 #include "platform/exit_notes.h"
 #include "platform/files.h"
 #include "platform/interpreter.h"
@@ -39,11 +40,17 @@ Step run_job(JobKind kind) {
     locate(18, 1);
     color(7, 0);
     started = run_command(backup ? "TEMPWORK" : "TEMPWORK.BAT") != RunStatus::not_started;
-    delete_file("TEMPWORK.BAT");
-    open_file("TEMP.$$$", 4, FileMode::input);
-    read_line(4, word);
-    close_file(4);
-    delete_file("TEMP.$$$");
+    // The host directory may have gone while the batch file ran (removed or
+    // moved away): the record is completed all the same, as FATAL.
+    if (resolve_dos_path("TEMPWORK.BAT").error) {
+      add_exit_note("the host directory " + host_drive + "\\" + host_dir + " went away while the job ran");
+    } else {
+      delete_file("TEMPWORK.BAT");
+      open_file("TEMP.$$$", 4, FileMode::input);
+      read_line(4, word);
+      close_file(4);
+      delete_file("TEMP.$$$");
+    }
   } else if (!in_host_dir) {
     add_exit_note("the host directory " + host_drive + "\\" + host_dir + " could not be made current; nothing was run");
   }

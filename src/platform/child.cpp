@@ -42,11 +42,11 @@ ChildResult run_child(const std::string& file, const std::vector<std::string>& a
 
   terminal_hand_over();
   // as system(3) does; a termination goes to the program, which then ends
-  struct sigaction old_int {}, old_quit {}, old_term {}, old_hup {};
+  struct sigaction old_int {}, old_quit {};
   set_handler(SIGINT, SIG_IGN, &old_int);
   set_handler(SIGQUIT, SIG_IGN, &old_quit);
-  set_handler(SIGTERM, pass_on, &old_term);
-  set_handler(SIGHUP, pass_on, &old_hup);
+  set_handler(SIGTERM, pass_on, nullptr);
+  set_handler(SIGHUP, pass_on, nullptr);
 
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
@@ -89,8 +89,10 @@ ChildResult run_child(const std::string& file, const std::vector<std::string>& a
   }
   sigaction(SIGINT, &old_int, nullptr);
   sigaction(SIGQUIT, &old_quit, nullptr);
-  sigaction(SIGTERM, &old_term, nullptr);
-  sigaction(SIGHUP, &old_hup, nullptr);
+  // SIGTERM and SIGHUP stay held from here on: one that comes just after
+  // the program ended (a hang-up ends arj through its read a moment before
+  // the signal arrives) still lets the job remove its scratch files and
+  // complete its record; the next key read then ends the program by it.
   terminal_take_back();
   return r;
 }

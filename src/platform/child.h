@@ -13,7 +13,8 @@ struct ChildResult {
 
 // file is looked up on PATH; argv[0] is file. A SIGTERM or SIGHUP that
 // arrives meanwhile is passed on to the program, and the program then
-// counts as ended by that signal.
+// counts as ended by that signal. From the first call on, one that comes
+// later is held too (termination_signal), never ending the process at once.
 ChildResult run_child(const std::string& file, const std::vector<std::string>& args);
 // The SIGTERM or SIGHUP passed on to a program, once one was: the program
 // is to finish its bookkeeping and end with that signal. 0 if none.

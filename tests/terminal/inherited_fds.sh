@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# arj inherits no descriptor of keepsake's beyond 0, 1 and 2: a stand-in
+# arj lists its open descriptors, in a real terminal, while a backup and a
+# restore run (the log is open then, and the terminal is keepsake's).
+KEEPSAKE=$(realpath "$1")
+source "$(dirname "$0")/lib/tmux.bash"
+C=$WORK/c A=$WORK/a
+mkdir -p "$C/CV30" "$C/UTIL" "$A" "$WORK/bin"
+printf 'hello\r\n' > "$C/CV30/NOTES.TXT"
+printf '*.bak\r\n' > "$C/EXCLUDE.LST"
+# every descriptor with what it leads to (ls adds the directory it lists)
+cat > "$WORK/bin/arj" <<ARJ
+#!/bin/sh
+exec ls -l /proc/self/fd >> "$WORK/fds.\$1"
+ARJ
+chmod +x "$WORK/bin/arj"
+list() { awk '/ -> / && $NF !~ /^\/proc\/[0-9]+\/fd$/ { print $(NF - 2) }' "$1" | sort -n | tr '\n' ' '; }
+
+run="cd $C/UTIL; PATH=$WORK/bin:\$PATH; ls -l /proc/self/fd > $WORK/fds.shell; $KEEPSAKE --drive C=$C --drive A=$A"
+start_pane "$run 'C:\\CV30' A 1440; echo \$? > $WORK/status; sleep 60"
+wait_for "Ok to continue?"
+[ "$(list "$WORK/fds.shell")" = "0 1 2 " ] || fail "the pane's shell itself passes more: $(cat "$WORK/fds.shell")"
+keys y
+wait_for "Press any key to continue" 20
+keys z
+wait_file "$WORK/status"
+[ "$(cat "$WORK/status")" = 0 ] || fail "backup: exit status $(cat "$WORK/status")"
+[ -s "$WORK/fds.a" ] || fail "the stand-in arj was not run for the backup"
+[ "$(list "$WORK/fds.a")" = "0 1 2 " ] || fail "arj a inherited: $(cat "$WORK/fds.a")"
+T kill-server
+
+rm -f "$WORK/status"
+start_pane "$run; echo \$? > $WORK/status; sleep 60"
+wait_for "Press any key to continue"
+keys x
+wait_for "Please enter your option:"
+keys r
+wait_for "Source drive to restore from:"
+keys a
+wait_for "Corvanta directory."
+keys Enter
+wait_for "Files will be restore to:"
+keys y
+wait_for "Press any key to continue" 20
+keys z
+wait_file "$WORK/status"
+for cmd in t x; do
+  [ -s "$WORK/fds.$cmd" ] || fail "the stand-in arj was not run for arj $cmd"
+  [ "$(list "$WORK/fds.$cmd")" = "0 1 2 " ] || fail "arj $cmd inherited: $(cat "$WORK/fds.$cmd")"
+done
+echo "2 passed, 0 failed"
