@@ -6,8 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <map>
 #include <thread>
 
+#include "platform/arj_adapter.h"
+#include "platform/dos_names.h"
 #include "platform/host_io.h"
 #include "test_support.h"
 
@@ -118,4 +122,89 @@ TEST(HostIo, LeastNameWhereSeesEveryNameButTheDots) {
   EXPECT_EQ(least_name_where(d.path(), [](std::string_view n) { return n[0] != '.'; }), "A");
   EXPECT_EQ(least_name_where(d.path(), [](std::string_view n) { return n == "." || n == ".."; }), "");
   EXPECT_EQ(least_name_where(d / "missing", [](std::string_view) { return true; }), "");
+}
+
+// Full reads of each directory during one backup with a stand-in arj.
+namespace {
+std::map<std::string, int> reads_during_backup(JobSetup& s) {
+  std::map<std::string, int> reads;
+  forget_directory_listings();
+  set_directory_read_observer([&](const std::string& dir) { ++reads[dir]; });
+  PathPrefix path(s.fake);
+  int status = run_program("C:\\CV30 A 1440", {"Y"});
+  set_directory_read_observer(nullptr);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(s.log().find("Backup operation successfully completed!"), std::string::npos);
+  return reads;
+}
+}  // namespace
+
+TEST(DirectoryReads, NamesInTheirOwnCaseAreNeverLookedForInTheListing) {
+  if (!directory_changes_followed()) GTEST_SKIP() << "no inotify here: every change means a new read";
+  JobSetup s;
+  // what an earlier backup left, every name as the job spells it
+  std::rename((s.root / "c/EXCLUDE.LST").c_str(), (s.root / "c/exclude.lst").c_str());
+  write_file(s.root / "c/keepsake.idx", "");
+  write_file(s.root / "a/keepsake.000", "");
+  write_file(s.root / "c/CV30/KEEPSAKE.LOG", "");
+  for (int i = 0; i < 50; ++i) write_file(s.root / ("c/CV30/F" + std::to_string(i) + ".DAT"), "");
+  auto reads = reads_during_backup(s);
+  // Whether a scratch file (TEMP.@@@ in the launch directory; TEMP.$$$,
+  // TEMPWORK.BAT and TEST.TMP in the host directory) stands there in
+  // another case, and whether a name there begins with a dot, cannot be
+  // told without reading: those two are read once. Nothing else is read.
+  for (const char* dir : {"c/UTIL", "c/CV30"}) {
+    EXPECT_LE(reads[s.root / dir], 1) << dir;
+    reads.erase(s.root / dir);
+  }
+  for (const auto& [dir, n] : reads) ADD_FAILURE() << dir << " read " << n << " times";
+}
+
+TEST(DirectoryReads, ABackupReadsEachDirectoryAtMostOnce) {
+  if (!directory_changes_followed()) GTEST_SKIP() << "no inotify here: every change means a new read";
+  JobSetup s;  // EXCLUDE.LST against the archive line's exclude.lst, no index, an empty floppy
+  auto reads = reads_during_backup(s);
+  EXPECT_EQ(reads[s.root / "c"], 1);  // exclude.lst and keepsake.idx are looked for in any case
+  for (const auto& [dir, n] : reads) EXPECT_LE(n, 1) << dir;
+}
+
+// A kept listing never hides a name that another program made, removed or
+// renamed, however soon after this program's own change it came.
+TEST(DirectoryReads, KeptListingsFollowEveryOtherProgramsChanges) {
+  headless_reset();
+  TempDir d;
+  make_dirs(d / "dir");
+  write_file(d / "dir/Old.Txt", "");
+  int reads = 0;
+  forget_directory_listings();
+  set_directory_read_observer([&](const std::string&) { ++reads; });
+  std::string dir = d / "dir";
+  auto other = [&](const std::string& command) { ASSERT_EQ(shell("cd '" + dir + "' && " + command), 0); };
+  EXPECT_EQ(find_host_name(dir, "OLD.TXT"), "Old.Txt");
+  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(find_host_name(dir, "old.txt"), "Old.Txt");
+  EXPECT_EQ(reads, 1);  // nothing changed: the kept listing serves, with or without inotify
+  for (int i = 0; i < 20; ++i) {
+    std::string n = std::to_string(i);
+    write_file(dir + "/OWN" + n, "");  // this program's own change, then at once another's
+    other("touch new" + n + ".dat && mv Old.Txt oLD.tXT && mv oLD.tXT Old.Txt");
+    EXPECT_EQ(find_host_name(dir, "NEW" + n + ".DAT"), "new" + n + ".dat");
+    other("rm new" + n + ".dat && touch New" + n + ".Dat");
+    EXPECT_EQ(find_host_name(dir, "NEW" + n + ".DAT"), "New" + n + ".Dat");
+    EXPECT_EQ(find_host_name(dir, "old.txt"), "Old.Txt");
+    other("rm New" + n + ".Dat");
+    EXPECT_EQ(find_host_name(dir, "NEW" + n + ".DAT"), "");
+  }
+  // another directory put in its place
+  other("cd .. && mv dir gone && mkdir dir && touch dir/fresh.txt");
+  EXPECT_EQ(find_host_name(dir, "OLD.TXT"), "");
+  EXPECT_EQ(find_host_name(dir, "FRESH.TXT"), "fresh.txt");
+  int before = reads;
+  EXPECT_EQ(top_level_dot_name(dir), "");
+  if (directory_changes_followed()) {
+    EXPECT_EQ(reads, before);  // the dot-name check uses the kept listing too
+  }
+  other("touch .hidden");
+  EXPECT_EQ(top_level_dot_name(dir), ".hidden");
+  set_directory_read_observer(nullptr);
 }

@@ -32,10 +32,18 @@ struct OpenRule {
 int open_without_waiting(const std::string& path, int flags, mode_t mode, OpenRule rule, bool* refused = nullptr);
 
 // The least name (in byte order) in directory dir, other than "." and
-// "..", that match accepts; "" when none does or dir cannot be read.
+// "..", that match accepts; "" when none does or dir cannot be read. The
+// names of the last few directories are kept, and a directory is read in
+// full again only when it may have changed in a way not seen: its own
+// changes and any other program's are followed as they happen.
 std::string least_name_where(const std::string& dir, const std::function<bool(std::string_view)>& match);
 // Tests: called with the directory each time one is read in full.
 void set_directory_read_observer(std::function<void(const std::string& dir)> observer);
+// Whether changes are followed as they happen (inotify); without, a kept
+// listing serves only until the directory changes at all.
+bool directory_changes_followed();
+// Lets go of every kept listing (the next use reads the directory).
+void forget_directory_listings();
 
 // Removes path and everything below it. A link is removed itself, never
 // followed. False when something is left.
