@@ -60,6 +60,39 @@ TEST(DosNames, PathTableOnRealDirectories) {
   }
 }
 
+TEST(DosNames, LenientPathTableForTheArchiversArguments) {
+  headless_reset();
+  TempDir root;
+  make_dirs(root / "CV30/Sub");
+  write_file(root / "CV30/Only.Dat", "z");
+  drive_map('C', root.path());
+  set_current_dir_components('C', {"CV30"});
+  struct LenientRow {
+    const char* dos;
+    int error;
+    char drive;
+    const char* host;  // relative to the C: root
+    bool trailing;
+  } rows[] = {
+      {"C:\\cv30\\NEW\\sub\\x.txt", 0, 'C', "CV30/NEW/sub/x.txt", false},  // missing directories kept as written
+      {"C:\\cv30\\SUB\\", 0, 'C', "CV30/Sub", true},
+      {"C:\\CV30\\BAD NAME", 0, 'C', "CV30/BAD NAME", false},       // the archiver judges names
+      {"C:\\CV30\\only.dat\\X ", 0, 'C', "CV30/Only.Dat/X", false},
+      {"sub\\..\\..\\cv30\\.\\", 0, 'C', "CV30", true},
+      {"C:\\", 0, 'C', "", true},
+      {"Q:\\X", 76, 'Q', nullptr, false},
+      {"-:\\X", 76, 0, nullptr, false},
+  };
+  for (const LenientRow& r : rows) {
+    DosPath p = resolve_dos_path(r.dos, PathRule::lenient);
+    EXPECT_EQ(p.error, r.error) << r.dos;
+    EXPECT_EQ(p.drive, r.drive) << r.dos;
+    if (!r.host) continue;
+    EXPECT_EQ(p.host, std::string(r.host).empty() ? root.path() : root / r.host) << r.dos;
+    EXPECT_EQ(p.trailing_separator, r.trailing) << r.dos;
+  }
+}
+
 TEST(DosNames, NamesDosCouldNotHold) {
   for (const char* bad : {"A B", "A\"B", "A*", "A+B", "A,B", "A;B", "A<B", "A=B", "A>B", "A?", "A[B]", "A|B", "A:B"})
     EXPECT_FALSE(valid_dos_name(bad)) << bad;

@@ -1,6 +1,5 @@
 #include "platform/arj_adapter.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +7,6 @@
 #include <cerrno>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,47 +15,20 @@
 #include "platform/dos_names.h"
 #include "platform/drives.h"
 #include "platform/exit_notes.h"
+#include "platform/host_io.h"
 
 namespace {
-// A DOS path as a host path: existing components found without regard to
-// case, missing ones kept as written; a trailing separator is kept.
+// A DOS path as a host path, as the archiver takes it: existing components
+// found without regard to case, missing ones kept as written; a trailing
+// separator is kept.
 bool host_path_for(const std::string& dos, std::string& host, std::string& why) {
-  std::string rest = dos;
-  char drive = current_drive();
-  if (rest.size() >= 2 && rest[1] == ':') {
-    if (!std::isalpha(static_cast<unsigned char>(rest[0]))) {
-      why = "no such drive in " + dos;
-      return false;
-    }
-    drive = static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0])));
-    rest = rest.substr(2);
-  }
-  if (!drive_mapped(drive)) {
-    why = std::string("drive ") + drive + ": is not mapped (" + dos + ")";
+  DosPath p = resolve_dos_path(dos, PathRule::lenient);
+  if (p.error) {
+    why = p.drive ? std::string("drive ") + p.drive + ": is not mapped (" + dos + ")" : "no such drive in " + dos;
     return false;
   }
-  std::vector<std::string> comps;
-  if (rest.empty() || (rest[0] != '\\' && rest[0] != '/')) comps = current_dir_components(drive);
-  std::string dir = host_join(drive_root(drive), comps);
-  bool trailing = !rest.empty() && (rest.back() == '\\' || rest.back() == '/');
-  size_t i = 0;
-  while (i <= rest.size()) {
-    size_t j = rest.find_first_of("\\/", i);
-    if (j == std::string::npos) j = rest.size();
-    std::string part = rest.substr(i, j - i);
-    while (!part.empty() && part.back() == ' ') part.pop_back();
-    i = j + 1;
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (!comps.empty()) comps.pop_back();
-    } else {
-      std::string found = find_host_name(dir, part);
-      comps.push_back(found.empty() ? part : found);
-    }
-    dir = host_join(drive_root(drive), comps);
-  }
-  host = dir;
-  if (trailing && host.back() != '/') host += '/';
+  host = p.host;
+  if (p.trailing_separator && host.back() != '/') host += '/';
   return true;
 }
 
@@ -66,24 +37,18 @@ bool convert_list(const std::string& dos, const std::string& list_dir, std::stri
   std::string host;
   if (!host_path_for(dos, host, why)) return false;
   // the user's list may be anything: never wait on a FIFO, never read a device
-  int in = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  struct stat st {};
+  bool refused = false;
+  int in = open_without_waiting(host, O_RDONLY, 0, OpenRule{true, true}, &refused);
+  if (in < 0 && refused) {
+    why = dos + " is not a regular file";
+    return false;
+  }
   if (in < 0) {
     out = host;  // arj reports the missing list itself
     return true;
   }
-  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(in);
-    why = dos + " is not a regular file";
-    return false;
-  }
   std::string text;
-  char buf[4096];
-  for (ssize_t n; (n = read(in, buf, sizeof buf)) != 0;) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    text.append(buf, static_cast<size_t>(n));
-  }
+  read_all(in, text);
   close(in);
   std::string conv;
   for (char c : text) {
@@ -92,25 +57,13 @@ bool convert_list(const std::string& dos, const std::string& list_dir, std::stri
   }
   out = list_dir + "/exclude.lst";
   int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0 || write(fd, conv.data(), conv.size()) != static_cast<ssize_t>(conv.size())) {
+  if (fd < 0 || write_all(fd, conv.data(), conv.size()) != conv.size()) {
     if (fd >= 0) close(fd);
     why = "cannot write a converted copy of " + dos;
     return false;
   }
   close(fd);
   return true;
-}
-
-void remove_tree(const std::string& dir) {
-  if (dir.empty()) return;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
-      unlink((dir + "/" + e->d_name).c_str());
-    }
-    closedir(d);
-  }
-  rmdir(dir.c_str());
 }
 
 // arj's exit codes, in arj's own words.
@@ -156,16 +109,7 @@ void refuse(const std::string& why) {
 }  // namespace
 
 std::string top_level_dot_name(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
-      if (e->d_name[0] == '.') names.push_back(e->d_name);
-    }
-    closedir(d);
-  }
-  if (names.empty()) return "";
-  return *std::min_element(names.begin(), names.end());
+  return least_name_where(dir, [](std::string_view n) { return n[0] == '.'; });
 }
 
 bool arj_host_arguments(const std::vector<std::string>& dos_args, const std::string& list_dir,

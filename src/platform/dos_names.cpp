@@ -1,31 +1,43 @@
 #include "platform/dos_names.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cstring>
 
 #include "platform/drives.h"
 #include "platform/errors.h"
+#include "platform/host_io.h"
 
 namespace {
-std::string fold(const std::string& s) {
-  std::string r = s;
-  for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return r;
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+bool same_in_any_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
 }
 
-std::string rtrim_blanks(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
-bool lstat_ok(const std::string& path, struct stat& st) { return lstat(path.c_str(), &st) == 0; }
 bool stat_dir(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The components a path names, blanks at their ends dropped, empty ones
+// and "." left out.
+std::vector<std::string> path_parts(const std::string& rest) {
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i <= rest.size()) {
+    size_t j = rest.find_first_of("\\/", i);
+    if (j == std::string::npos) j = rest.size();
+    std::string part = rest.substr(i, j - i);
+    while (!part.empty() && part.back() == ' ') part.pop_back();
+    if (!part.empty() && part != ".") parts.push_back(part);
+    i = j + 1;
+  }
+  return parts;
 }
 }  // namespace
 
@@ -40,19 +52,8 @@ bool valid_dos_name(const std::string& name) {
 
 std::string find_host_name(const std::string& dir, const std::string& name) {
   struct stat st {};
-  std::string exact = dir + "/" + name;
-  if (lstat_ok(exact, st)) return name;
-  DIR* d = opendir(dir.c_str());
-  if (!d) return "";
-  std::vector<std::string> matches;
-  std::string want = fold(name);
-  while (dirent* e = readdir(d)) {
-    if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
-    if (fold(e->d_name) == want) matches.push_back(e->d_name);
-  }
-  closedir(d);
-  if (matches.empty()) return "";
-  return *std::min_element(matches.begin(), matches.end());
+  if (lstat((dir + "/" + name).c_str(), &st) == 0) return name;
+  return least_name_where(dir, [&](std::string_view n) { return same_in_any_case(n, name); });
 }
 
 std::string host_join(const std::string& root, const std::vector<std::string>& components) {
@@ -61,7 +62,8 @@ std::string host_join(const std::string& root, const std::vector<std::string>& c
   return s.empty() ? "/" : s;
 }
 
-DosPath resolve_dos_path(const std::string& dos_path) {
+DosPath resolve_dos_path(const std::string& dos_path, PathRule rule) {
+  bool strict = rule == PathRule::strict;
   DosPath r;
   std::string rest = dos_path;
   if (rest.size() >= 2 && rest[1] == ':') {
@@ -79,27 +81,12 @@ DosPath resolve_dos_path(const std::string& dos_path) {
     r.error = kErrPathNotFound;
     return r;
   }
+  r.trailing_separator = !rest.empty() && is_separator(rest.back());
   std::vector<std::string> wanted;
-  if (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) {
-    // from the root
-  } else {
-    wanted = current_dir_components(r.drive);
-  }
-  std::vector<std::string> parts;
-  {
-    size_t i = 0;
-    while (i <= rest.size()) {
-      size_t j = rest.find_first_of("\\/", i);
-      if (j == std::string::npos) j = rest.size();
-      std::string part = rtrim_blanks(rest.substr(i, j - i));
-      if (!part.empty()) parts.push_back(part);
-      i = j + 1;
-    }
-  }
+  if (rest.empty() || !is_separator(rest[0])) wanted = current_dir_components(r.drive);
   // Components already in the current directory are host names; new ones are DOS names.
   size_t known = wanted.size();
-  for (const auto& p : parts) {
-    if (p == ".") continue;
+  for (const auto& p : path_parts(rest)) {
     if (p == "..") {
       if (!wanted.empty()) wanted.pop_back();
       if (known > wanted.size()) known = wanted.size();
@@ -107,31 +94,32 @@ DosPath resolve_dos_path(const std::string& dos_path) {
     }
     wanted.push_back(p);
   }
-  std::string dir = drive_root(r.drive);
+  const std::string root = drive_root(r.drive);
+  std::string dir = root;
   for (size_t i = 0; i < wanted.size(); ++i) {
     bool last = i + 1 == wanted.size();
-    std::string name = wanted[i];
-    if (i >= known && !valid_dos_name(name)) {
+    const std::string& name = wanted[i];
+    if (strict && i >= known && !valid_dos_name(name)) {
       r.error = last ? kErrAccess : kErrPathNotFound;
       return r;
     }
-    std::string host = find_host_name(dir, name);
+    std::string host = strict || i >= known ? find_host_name(dir, name) : name;
     if (last) {
       r.components.push_back(host.empty() ? name : host);
       r.exists = !host.empty();
-      r.host = host_join(drive_root(r.drive), r.components);
+      r.host = host_join(root, r.components);
       r.is_directory = r.exists && stat_dir(r.host);
       return r;
     }
-    if (host.empty() || !stat_dir(dir + "/" + host)) {
+    if (strict && (host.empty() || !stat_dir(dir + "/" + host))) {
       r.error = kErrPathNotFound;
       return r;
     }
-    r.components.push_back(host);
-    dir += "/" + host;
+    r.components.push_back(host.empty() ? name : host);
+    dir = host_join(root, r.components);
   }
-  r.exists = stat_dir(drive_root(r.drive));
+  r.exists = stat_dir(root);
   r.is_directory = r.exists;
-  r.host = host_join(drive_root(r.drive), {});
+  r.host = host_join(root, {});
   return r;
 }

@@ -6,6 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/host_io.h"
+#include "platform/text.h"
+
 namespace {
 std::string lower(std::string s) {
   for (char& c : s)
@@ -13,12 +16,7 @@ std::string lower(std::string s) {
   return s;
 }
 
-std::string trim(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t\r");
-  if (a == std::string::npos) return "";
-  size_t b = s.find_last_not_of(" \t\r");
-  return s.substr(a, b - a + 1);
-}
+const char* const kBlanks = " \t\r";  // what a line's words may stand between
 
 // Splits a command line on blanks; double quotes keep blanks inside a word.
 // False for an unterminated quote.
@@ -89,7 +87,7 @@ struct Reader {
   // One line of [autoexec]; false when it is malformed.
   bool command(const std::string& text) {
     std::string t = text;
-    if (!t.empty() && t[0] == '@') t = trim(t.substr(1));
+    if (!t.empty() && t[0] == '@') t = trim(t.substr(1), kBlanks);
     if (t.empty() || t[0] == '#') return true;
     std::vector<std::string> w;
     if (!split_words(t, w)) return fail("a quote is not closed: " + text);
@@ -148,19 +146,17 @@ struct Reader {
 DosboxConf parse_dosbox_conf(const std::string& text, const std::string& name, const std::string& conf_dir,
                              const std::string& home) {
   Reader r{name, conf_dir, home, {}, 0};
-  std::istringstream in(text);
-  std::string raw;
   bool autoexec = false;
-  while (std::getline(in, raw)) {
+  for (const std::string& raw : split_lines(text)) {
     ++r.line;
-    std::string t = trim(raw);
+    std::string t = trim(raw, kBlanks);
     if (t.empty()) continue;
     if (t[0] == '[') {
       if (t.back() != ']') {
         r.fail("a section header without ']': " + t);
         break;
       }
-      autoexec = lower(trim(t.substr(1, t.size() - 2))) == "autoexec";
+      autoexec = lower(trim(t.substr(1, t.size() - 2), kBlanks)) == "autoexec";
       continue;
     }
     if (autoexec && !r.command(t)) break;

@@ -9,6 +9,7 @@
 
 #include "platform/dos_names.h"
 #include "platform/errors.h"
+#include "platform/host_io.h"
 #include "platform/text.h"
 
 namespace {
@@ -52,22 +53,10 @@ bool fill(OpenFile& f) {
   }
 }
 
-// Opens without blocking (a FIFO would wait for a peer for ever) and, for
-// the program's own files, without following a link and only as a regular
-// file. -1 with errno set on failure.
+// Opens without blocking and, for the program's own files, without
+// following a link and only as a regular file. -1 with errno set on failure.
 int open_safely(const std::string& host, int flags, bool own_file, mode_t mode) {
-  flags |= O_CLOEXEC | O_NONBLOCK;
-  if (own_file) flags |= O_NOFOLLOW;
-  int fd = open(host.c_str(), flags, mode);
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (own_file && !S_ISREG(st.st_mode))) {
-    close(fd);
-    errno = EACCES;
-    return -1;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
+  return open_without_waiting(host, flags, mode, OpenRule{!own_file, own_file});
 }
 }  // namespace
 
@@ -144,16 +133,9 @@ void write_text(int number, const std::string& text, bool line_end) {
   OpenFile& f = g_files[number];
   std::string data = text;
   if (line_end) data += "\r\n";
-  const char* p = data.data();
-  size_t left = data.size();
-  while (left > 0) {
-    ssize_t n = write(f.fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return raise_error(n < 0 ? error_for_errno(errno, true) : kErrDiskFull);
-    if (f.batch) f.written.append(p, static_cast<size_t>(n));
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
+  size_t n = write_all(f.fd, data.data(), data.size());
+  if (f.batch) f.written.append(data.data(), n);
+  if (n < data.size()) raise_error(error_for_errno(errno, true));
 }
 
 void close_file(int number) {
@@ -218,16 +200,7 @@ bool read_written_batch(const std::string& host_path, std::vector<std::string>& 
   struct stat st {};
   std::string data;
   bool same = fstat(fd, &st) == 0 && st.st_dev == g_batch.dev && st.st_ino == g_batch.ino;
-  if (same) {
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) != 0) {
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) break;
-      data.append(buf, static_cast<size_t>(n));
-      if (data.size() > g_batch.data.size()) break;
-    }
-  }
+  if (same) read_all(fd, data, g_batch.data.size());
   close(fd);
   if (!same) {
     why = "another file was put in its place";
@@ -239,18 +212,4 @@ bool read_written_batch(const std::string& host_path, std::vector<std::string>& 
   }
   lines = split_lines(data);
   return true;
-}
-
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t i = 0;
-  while (i < text.size()) {
-    size_t nl = text.find('\n', i);
-    size_t end = nl == std::string::npos ? text.size() : nl;
-    std::string l = text.substr(i, end - i);
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    lines.push_back(l);
-    i = end + 1;
-  }
-  return lines;
 }

@@ -34,5 +34,3 @@ bool remove_leftover(const std::string& dos_name, std::string& why);
 // (same device and inode, reached without a link, same bytes). False, with
 // the reason, otherwise.
 bool read_written_batch(const std::string& host_path, std::vector<std::string>& lines, std::string& why);
-// Splits text into lines without their ends (CR LF or LF).
-std::vector<std::string> split_lines(const std::string& text);

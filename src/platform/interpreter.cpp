@@ -1,7 +1,6 @@
 #include "platform/interpreter.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -14,6 +13,7 @@
 #include "platform/drives.h"
 #include "platform/exit_notes.h"
 #include "platform/files.h"
+#include "platform/host_io.h"
 #include "platform/text.h"
 
 namespace {
@@ -46,20 +46,14 @@ bool emit(const std::string& text, const std::string& target) {
   }
   DosPath p = resolve_dos_path(target);
   int fd = -1;
-  if (!p.error && !p.components.empty()) {
-    fd = open(p.host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    struct stat st {};
-    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-      close(fd);
-      fd = -1;
-    }
-  }
+  if (!p.error && !p.components.empty())
+    fd = open_without_waiting(p.host, O_WRONLY | O_CREAT | O_TRUNC, 0666, OpenRule{false, true});
   if (fd < 0) {
     print_text("File creation error", true);
     return false;
   }
   std::string data = text + "\r\n";
-  bool ok = write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
+  bool ok = write_all(fd, data.data(), data.size()) == data.size();
   close(fd);
   if (!ok) print_text("Insufficient disk space", true);
   return ok;

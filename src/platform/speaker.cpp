@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/host_io.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -19,8 +20,7 @@ void tone(int hz, int ticks) {
   }
   if (terminal_drawing()) {
     present_screen();
-    ssize_t ignored = write(STDOUT_FILENO, "\a", 1);
-    (void)ignored;
+    write_all(STDOUT_FILENO, "\a", 1);
   }
   std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(ticks * 1000000.0 / 18.2)));
 }

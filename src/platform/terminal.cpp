@@ -5,7 +5,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +13,7 @@
 
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/host_io.h"
 #include "platform/render.h"
 
 namespace {
@@ -29,18 +29,8 @@ volatile sig_atomic_t g_handed_over = 0;  // a started program owns the terminal
 bool g_small = false;
 int g_term_rows = 0, g_term_cols = 0;
 
-void write_all(const char* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = write(STDOUT_FILENO, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-}
-void write_str(const char* s) { write_all(s, std::strlen(s)); }
+void write_out(const char* p, size_t n) { write_all(STDOUT_FILENO, p, n); }
+void write_str(const char* s) { write_out(s, std::strlen(s)); }
 
 // Async-signal-safe decimal text.
 char* put_number(char* p, int v) {
@@ -88,7 +78,7 @@ void restore(int row, int col, bool newline) {
     *p++ = '\r';
     *p++ = '\n';
   }
-  write_all(buf, static_cast<size_t>(p - buf));
+  write_out(buf, static_cast<size_t>(p - buf));
 }
 
 void unblock(int sig) {
@@ -196,7 +186,7 @@ void present_screen() {
     if (small) {
       std::string note = "\x1b[0m\x1b[2J\x1b[H\x1b[?25lkeepsake needs 80x25;\r\nthis terminal is " +
                          std::to_string(g_term_cols) + "x" + std::to_string(g_term_rows) + ".\r\nPlease enlarge it.";
-      write_all(note.data(), note.size());
+      write_out(note.data(), note.size());
     }
     if (small || g_small) g_state = RenderState();
     g_small = small;
@@ -213,7 +203,7 @@ void present_screen() {
   std::memcpy(last_cells, f.cells, kVideoBytes);
   std::memcpy(last_cursor, cursor, sizeof cursor);
   std::string out = render_frame(g_state, f);
-  if (!out.empty()) write_all(out.data(), out.size());
+  if (!out.empty()) write_out(out.data(), out.size());
 }
 
 int last_text_row() {
@@ -269,7 +259,7 @@ void terminal_hand_over() {
   std::string s = "\x1b[" + std::to_string(cursor_row()) + ";" + std::to_string(kScreenRows) + "r";
   s += "\x1b[" + std::to_string(cursor_row()) + ";" + std::to_string(cursor_column()) + "H";
   s += sgr_for(current_attribute()) + "\x1b[?7h\x1b[0 q\x1b[?25h";
-  write_all(s.data(), s.size());
+  write_out(s.data(), s.size());
   g_handed_over = 1;
   if (g_have_saved) tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved);
 }
