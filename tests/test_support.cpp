@@ -98,12 +98,6 @@ void make_dirs(const std::string& path) { std::filesystem::create_directories(pa
 
 std::string screen_text(int row, int col, int len) { return row_text(row).substr(col - 1, len); }
 
-std::string key_ext(int code) {
-  std::string k(1, '\0');
-  k += static_cast<char>(code);
-  return k;
-}
-
 std::string fake_arj_dir(const TempDir& dir) {
   std::string bin = dir / "fakebin";
   make_dirs(bin);

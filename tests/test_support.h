@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/scan_codes.h"  // extended_key: the key text of a scan code
+
 // A fresh temporary directory, removed with everything in it at the end.
 class TempDir {
  public:
@@ -28,7 +30,6 @@ bool exists(const std::string& path);
 void make_dirs(const std::string& path);
 // Text of a screen row between two columns (inclusive), as the cells hold it.
 std::string screen_text(int row, int col, int len);
-std::string key_ext(int code);  // a zero byte and the code
 // A directory holding a stand-in "arj" that exits with $KEEPSAKE_FAKE_ARJ_EXIT
 // (or kills itself with a signal when that is "signal"), to put first on PATH.
 std::string fake_arj_dir(const TempDir& dir);

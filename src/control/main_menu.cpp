@@ -3,6 +3,7 @@
 #include "control/error_handlers.h"
 #include "control/state.h"
 #include "platform/console.h"
+#include "platform/scan_codes.h"
 #include "platform/text.h"
 #include "ui/dialogs.h"
 #include "ui/one_key_prompt.h"
@@ -29,7 +30,7 @@ Step show_main_menu(const std::string& path) {
   print_text(" ", true);
 
   OneKeyPrompt prompt{23, 52, common_ignored_codes(), "\r\t\x03\x1b", true, menu_option};
-  prompt.ignored_codes.push_back(133);
+  prompt.ignored_codes.push_back(kScanF11);
   std::string key = run_one_key_prompt(prompt);
   if (key == "C") return Step{continue_with_backup};
   if (key == "R") return Step{prompt_source_drive};

@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
+#include "platform/scan_codes.h"
 #include "platform/text.h"
 #include "ui/one_key_prompt.h"
 #include "ui/screen_images.h"
@@ -86,16 +87,16 @@ void probe_host_dir() {
 }
 
 Step confirm_backup(std::string& path, std::string& drive, std::string& size) {
-  static const Dialog d{&backup_confirm_screen, interactive_error_handler, 12, 16, false, 133, true, run_backup_job};
+  static const Dialog d{&backup_confirm_screen, interactive_error_handler, 12, 16, false, kScanF11, true, run_backup_job};
   return run_dialog(d, path, drive, size);
 }
 
 Step confirm_command_line_backup(std::string& path, std::string& drive, std::string& size) {
-  static const Dialog d{&backup_confirm_screen, command_line_error_handler, 12, 16, true, 143, false, run_backup_job};
+  static const Dialog d{&backup_confirm_screen, command_line_error_handler, 12, 16, true, kScanCtrlCentre, false, run_backup_job};
   return run_dialog(d, path, drive, size);
 }
 
 Step confirm_restore(std::string& path, std::string& drive, std::string& size) {
-  static const Dialog d{&restore_confirm_screen, interactive_error_handler, 16, 12, false, 155, true, run_restore_job};
+  static const Dialog d{&restore_confirm_screen, interactive_error_handler, 16, 12, false, kScanAltLeft, true, run_restore_job};
   return run_dialog(d, path, drive, size);
 }

@@ -2,6 +2,7 @@
 
 #include "control/state.h"
 #include "platform/console.h"
+#include "platform/scan_codes.h"
 #include "platform/text.h"
 #include "ui/dialogs.h"
 #include "ui/one_key_prompt.h"
@@ -28,7 +29,7 @@ std::string ask(const ScreenImage& image, int row, int col, bool (*accepts)(cons
   cls();
   show_screen(image, 0);
   OneKeyPrompt prompt{row, col, common_ignored_codes(), "\x1b\r\t\x03", false, accepts};
-  prompt.ignored_codes.push_back(133);
+  prompt.ignored_codes.push_back(kScanF11);
   return run_one_key_prompt(prompt);
 }
 }  // namespace
