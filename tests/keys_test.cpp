@@ -4,7 +4,6 @@
 #include "control/state.h"
 #include "platform/console.h"
 #include "platform/speaker.h"
-#include "ui/dialogs.h"
 #include "ui_support.h"
 
 namespace {

@@ -69,7 +69,7 @@ int run_program(const std::string& tail, const std::vector<std::string>& keys) {
   keyboard_script(keys);
   set_command_tail(tail);
   try {
-    run_steps(Step{program_start}, program_start);
+    run_steps(program_start);
   } catch (const ProgramEnd& e) {
     close_all_files();
     return e.status;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console.h"     // cell_offset, kVideoBytes
 #include "platform/scan_codes.h"  // extended_key: the key text of a scan code
 
 // A fresh temporary directory, removed with everything in it at the end.
@@ -67,12 +68,12 @@ std::map<std::string, TreeEntry> tree_of(const std::string& dir);
 // The screen as it stood when a key was handed out.
 struct Snapshot {
   std::string key;
-  unsigned char cells[4000];
+  unsigned char cells[kVideoBytes];
   int row, col;
   bool visible;
   int start;
-  int ch(int r, int c) const { return cells[((r - 1) * 80 + (c - 1)) * 2]; }
-  int attr(int r, int c) const { return cells[((r - 1) * 80 + (c - 1)) * 2 + 1]; }
+  int ch(int r, int c) const { return cells[cell_offset(r, c)]; }
+  int attr(int r, int c) const { return cells[cell_offset(r, c) + 1]; }
   std::string text(int r, int c, int len) const;
 };
 void record_snapshots(std::vector<Snapshot>& into);

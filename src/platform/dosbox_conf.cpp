@@ -6,18 +6,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/text.h"
+
 namespace {
+const char* const kBlanks = " \t\r";  // around words and lines of a configuration file
+
 std::string lower(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return s;
-}
-
-std::string trim(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t\r");
-  if (a == std::string::npos) return "";
-  size_t b = s.find_last_not_of(" \t\r");
-  return s.substr(a, b - a + 1);
 }
 
 // Splits a command line on blanks; double quotes keep blanks inside a word.
@@ -89,7 +86,7 @@ struct Reader {
   // One line of [autoexec]; false when it is malformed.
   bool command(const std::string& text) {
     std::string t = text;
-    if (!t.empty() && t[0] == '@') t = trim(t.substr(1));
+    if (!t.empty() && t[0] == '@') t = trim(t.substr(1), kBlanks);
     if (t.empty() || t[0] == '#') return true;
     std::vector<std::string> w;
     if (!split_words(t, w)) return fail("a quote is not closed: " + text);
@@ -147,20 +144,20 @@ struct Reader {
 
 DosboxConf parse_dosbox_conf(const std::string& text, const std::string& name, const std::string& conf_dir,
                              const std::string& home) {
-  Reader r{name, conf_dir, home, {}, 0};
+  Reader r{.name = name, .conf_dir = conf_dir, .home = home, .conf = {}, .line = 0};
   std::istringstream in(text);
   std::string raw;
   bool autoexec = false;
   while (std::getline(in, raw)) {
     ++r.line;
-    std::string t = trim(raw);
+    std::string t = trim(raw, kBlanks);
     if (t.empty()) continue;
     if (t[0] == '[') {
       if (t.back() != ']') {
         r.fail("a section header without ']': " + t);
         break;
       }
-      autoexec = lower(trim(t.substr(1, t.size() - 2))) == "autoexec";
+      autoexec = lower(trim(t.substr(1, t.size() - 2), kBlanks)) == "autoexec";
       continue;
     }
     if (autoexec && !r.command(t)) break;

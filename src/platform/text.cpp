@@ -9,10 +9,10 @@ std::string ucase(const std::string& s) {
   return r;
 }
 
-std::string trim(const std::string& s) {
-  size_t b = s.find_first_not_of(' ');
+std::string trim(const std::string& s, const char* blanks) {
+  size_t b = s.find_first_not_of(blanks);
   if (b == std::string::npos) return "";
-  size_t e = s.find_last_not_of(' ');
+  size_t e = s.find_last_not_of(blanks);
   return s.substr(b, e - b + 1);
 }
 

@@ -47,7 +47,7 @@ Step after_entry(PathSide side) {
   probe_host_dir();
   color(7, 0);
   cls();
-  if (side == PathSide::menu) return Step{[p = host_path] { return show_main_menu(p); }};
+  if (side == PathSide::menu) return back_to_menu(host_path);
   return Step{[] { return confirm_restore(host_path, target_drive, volume_size); }};
 }
 }  // namespace
@@ -143,7 +143,7 @@ Step edit_path_field(int row, int col, int width, int fg, int bg, int& exit_key,
       host_path = kDefaultHostPath;
       color(7, 0);
       cls();
-      return Step{[path = host_path] { return show_main_menu(path); }};
+      return back_to_menu(host_path);
     } else if (k >= ' ' && k <= '}') {
       if (x > col + width - 1) {
         beep = true;
