@@ -76,7 +76,7 @@ int bench_run(const std::vector<std::string>& keys) {
   keyboard_script(keys);
   set_command_tail("");
   try {
-    run_steps(Step{program_start}, program_start);
+    run_steps(program_start);
   } catch (const ProgramEnd& e) {
     close_all_files();
     return e.status;

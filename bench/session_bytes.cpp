@@ -34,7 +34,7 @@ std::string naive_frame(const Frame& f) {
   for (int r = 1; r <= kScreenRows; ++r) {
     out += "\x1b[" + std::to_string(r) + ";1H";
     for (int c = 1; c <= kScreenCols; ++c) {
-      int i = ((r - 1) * kScreenCols + (c - 1)) * 2;
+      int i = cell_offset(r, c);
       if (f.cells[i + 1] != attr) {
         attr = f.cells[i + 1];
         out += sgr_for(static_cast<uint8_t>(attr));

@@ -11,6 +11,7 @@
 
 #include "headless.h"
 #include "platform/keyboard.h"
+#include "platform/scan_codes.h"
 
 namespace {
 long g_keys = 0;
@@ -24,8 +25,6 @@ long vm_kb(const char* field) {
   return -1;
 }
 
-std::string ext(int code) { return std::string(1, '\0') + static_cast<char>(code); }
-
 // Keys a user might press, the menu letters and the answers more often
 // than the rest; E (the farewell at the menu) is one key among many.
 std::vector<std::string> key_pool() {
@@ -34,7 +33,7 @@ std::vector<std::string> key_pool() {
     pool.push_back(k);
   for (char c = 'a'; c <= 'z'; ++c) pool.push_back(std::string(1, c));
   for (const char* k : {":", "\\", ".", "0", "4", "7", "$", "\x03", "\x7f", "\xe9"}) pool.push_back(k);
-  for (int code : {59, 60, 63, 68, 71, 72, 73, 75, 77, 79, 80, 81, 82, 83, 83, 133, 134}) pool.push_back(ext(code));
+  for (int code : {59, 60, 63, 68, 71, 72, 73, 75, 77, 79, 80, 81, 82, 83, 83, 133, 134}) pool.push_back(extended_key(code));
   pool.push_back("");  // a poll that finds no key
   return pool;
 }

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> keys;
   for (; i < size; ++i) {
     if (data[i] == 0x00 && i + 1 < size) {
-      keys.push_back(key_ext(data[++i]));
+      keys.push_back(extended_key(data[++i]));
     } else if (data[i] == 0xFF) {
       keys.push_back("");
     } else {

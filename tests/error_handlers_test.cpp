@@ -40,7 +40,7 @@ TEST(ErrorHandlers, SeventySixClearsAndShowsItsMessage) {
     headless_reset();
     fill_screen();
     std::vector<std::string> seen;
-    keyboard_script({key_ext(59), "next"});  // F1 is taken and discarded
+    keyboard_script({extended_key(59), "next"});  // F1 is taken and discarded
     int status = -1;
     Ending e = raise_under(h, 76, &status);
     EXPECT_EQ(e, h == interactive_error_handler ? Ending::restart : Ending::end);

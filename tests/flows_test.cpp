@@ -55,7 +55,7 @@ TEST(Flows, RestoreThroughTheMenu) {
 
 TEST(Flows, ChangePathThenExit) {
   Panels p;
-  std::vector<std::string> keys = std::vector<std::string>{"x", "p", key_ext(79)} + chars("\\DATA\r") + std::vector<std::string>{"E"};
+  std::vector<std::string> keys = std::vector<std::string>{"x", "p", extended_key(79)} + chars("\\DATA\r") + std::vector<std::string>{"E"};
   EXPECT_EQ(p.run("", keys), 0);
   EXPECT_EQ(host_path, "C:\\CV30\\DATA");
   EXPECT_EQ(host_dir, "CV30\\DATA");
@@ -83,7 +83,7 @@ TEST(Flows, MalformedPathOnEachSide) {
   const std::string msg = "Enter the CORRECT format of the PATH, hit a key to continue.";
   {
     Panels p;  // menu side: a fresh path screen of the same side, then Escape
-    std::vector<std::string> keys = std::vector<std::string>{"x", "P", key_ext(77)} + std::vector<std::string>{key_ext(83)} +
+    std::vector<std::string> keys = std::vector<std::string>{"x", "P", extended_key(77)} + std::vector<std::string>{extended_key(83)} +
                                     chars("\r") + std::vector<std::string>{"k", "\x1b", "E"};
     EXPECT_EQ(p.run("", keys), 0);
     const Snapshot& s = p.at_key(5);
@@ -94,7 +94,7 @@ TEST(Flows, MalformedPathOnEachSide) {
   }
   {
     Panels p;  // restore side: the corrected entry goes on to the restore confirmation
-    std::vector<std::string> keys = std::vector<std::string>{"x", "R", "A", key_ext(77), key_ext(83), "\r", "k", "\r", "N", "E"};
+    std::vector<std::string> keys = std::vector<std::string>{"x", "R", "A", extended_key(77), extended_key(83), "\r", "k", "\r", "N", "E"};
     EXPECT_EQ(p.run("", keys), 0);
     EXPECT_EQ(p.at_key(6).text(23, 12, static_cast<int>(msg.size())), msg);
     EXPECT_EQ(p.at_key(8).text(14, 28, 25), "Files will be restore to:");
@@ -114,7 +114,7 @@ TEST(Flows, MissingDirectoryAtEachProbe) {
   }
   {
     Panels p;  // the path editor's probe
-    std::vector<std::string> keys = std::vector<std::string>{"x", "P", key_ext(79)} + chars("\\NOPE\r") +
+    std::vector<std::string> keys = std::vector<std::string>{"x", "P", extended_key(79)} + chars("\\NOPE\r") +
                                     std::vector<std::string>{"k", "x", "E"};
     EXPECT_EQ(p.run("", keys), 0);
     EXPECT_EQ(p.at_key(keys.size() - 3).text(13, 11, static_cast<int>(msg.size())), msg);

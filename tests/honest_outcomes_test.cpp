@@ -112,7 +112,7 @@ TEST(HonestOutcomes, RestartThatRepeatsItselfEnds) {
   keyboard_script(std::vector<std::string>(20, "x"));
   int status = -1;
   try {
-    run_steps(Step{failing_probe}, failing_probe);
+    run_steps(failing_probe);
   } catch (const ProgramEnd& e) {
     status = e.status;
   }

@@ -241,7 +241,7 @@ TEST(MendedFaults, RestoreIntoAPathWithATrailingBackslash) {
   PathPrefix path(s.fake);
   // R, drive A, the path typed with a trailing backslash, Enter, Y
   std::vector<std::string> keys = {"x", "R", "A"};
-  for (int i = 0; i < 7; ++i) keys.push_back(key_ext(83));  // clear the field
+  for (int i = 0; i < 7; ++i) keys.push_back(extended_key(83));  // clear the field
   for (char c : std::string("C:\\CV30\\\r")) keys.push_back(std::string(1, c));
   keys.push_back("Y");
   EXPECT_EQ(run_program("", keys), 0);

@@ -20,7 +20,7 @@ struct Case {
 
 std::vector<std::string> ext(std::initializer_list<int> codes) {
   std::vector<std::string> v;
-  for (int c : codes) v.push_back(key_ext(c));
+  for (int c : codes) v.push_back(extended_key(c));
   return v;
 }
 }  // namespace
@@ -64,7 +64,7 @@ TEST(KeyDecoder, LoneEscapeNeedsTheTimeout) {
 }
 
 TEST(KeyDecoder, EscapeFollowedByASequence) {
-  EXPECT_EQ(decode("\x1b\x1b[A"), (std::vector<std::string>{"\x1b", key_ext(72)}));
+  EXPECT_EQ(decode("\x1b\x1b[A"), (std::vector<std::string>{"\x1b", extended_key(72)}));
   EXPECT_EQ(decode("\x1b\r"), (std::vector<std::string>{"\x1b", "\r"}));
 }
 
@@ -74,7 +74,7 @@ TEST(KeyDecoder, SplitReadsJoinUp) {
   for (unsigned char c : std::string("\x1b[1;")) d.feed(c, out);
   EXPECT_TRUE(out.empty());
   for (unsigned char c : std::string("5D")) d.feed(c, out);
-  EXPECT_EQ(out, std::vector<std::string>{key_ext(115)});
+  EXPECT_EQ(out, std::vector<std::string>{extended_key(115)});
 }
 
 TEST(KeyDecoder, GarbageIsSwallowedNotLeakedAsText) {
@@ -104,5 +104,19 @@ TEST(KeyDecoder, HugeNumbersInSequencesAreNoKeys) {
   EXPECT_TRUE(decode(cases[4]).empty());
   EXPECT_EQ(decode(cases[5]), ext({59}));
   // and the keys after them still decode
-  EXPECT_EQ(decode(std::string(cases[0]) + "\x1b[2~a"), (std::vector<std::string>{key_ext(82), "a"}));
+  EXPECT_EQ(decode(std::string(cases[0]) + "\x1b[2~a"), (std::vector<std::string>{extended_key(82), "a"}));
+}
+
+// The key text format both ways: every code above 127 too (a char is signed
+// here), and no ordinary text, nor the bare zero byte, reads as a scan code.
+TEST(KeyText, ScanCodeReadsBackWhatExtendedKeyBuilt) {
+  for (int code = 1; code < 256; ++code) {
+    std::string key = extended_key(code);
+    ASSERT_EQ(key.size(), 2u);
+    EXPECT_EQ(key[0], '\0');
+    EXPECT_EQ(scan_code(key), code);
+  }
+  for (const std::string& text : {std::string(), std::string("S"), std::string(1, '\0'), std::string("\x1b[A"),
+                                  std::string("\x01H"), std::string(2, '\0'), std::string("\0Hx", 3)})
+    EXPECT_EQ(scan_code(text), 0) << testing::PrintToString(text);
 }

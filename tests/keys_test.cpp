@@ -4,7 +4,6 @@
 #include "control/state.h"
 #include "platform/console.h"
 #include "platform/speaker.h"
-#include "ui/dialogs.h"
 #include "ui_support.h"
 
 namespace {
@@ -18,7 +17,7 @@ struct KeyRow {
 };
 
 const std::string kCtrlA = "\x01";
-const std::string kDel = key_ext(83);
+const std::string kDel = extended_key(83);
 
 // Runs prefix + the row's keys + probe (+ rest); checks the screen as the probe is read.
 void check_table(const char* tail, const std::vector<std::string>& prefix, const std::string& probe,
@@ -46,19 +45,19 @@ std::vector<KeyRow> common_rows(int col, int erase) {
   return {
       {"a digit is echoed and erased", {"5"}, ' ', erase, ']', col},
       {"a blank is echoed and erased", {" "}, ' ', erase, ']', col},
-      {"F1 is ignored", {key_ext(59)}, ' ', 0x0C, ']', col},
-      {"Home is ignored", {key_ext(71)}, ' ', 0x0C, ']', col},
-      {"keypad 5 is ignored", {key_ext(76)}, ' ', 0x0C, ']', col},
-      {"Ins is ignored", {key_ext(82)}, ' ', 0x0C, ']', col},
-      {"F12 is ignored", {key_ext(134)}, ' ', 0x0C, ']', col},
-      {"Alt+F1 becomes Up, ignored", {key_ext(104)}, ' ', 0x0C, ']', col},
+      {"F1 is ignored", {extended_key(59)}, ' ', 0x0C, ']', col},
+      {"Home is ignored", {extended_key(71)}, ' ', 0x0C, ']', col},
+      {"keypad 5 is ignored", {extended_key(76)}, ' ', 0x0C, ']', col},
+      {"Ins is ignored", {extended_key(82)}, ' ', 0x0C, ']', col},
+      {"F12 is ignored", {extended_key(134)}, ' ', 0x0C, ']', col},
+      {"Alt+F1 becomes Up, ignored", {extended_key(104)}, ' ', 0x0C, ']', col},
       {"Enter", {"\r"}, ' ', 0x0C, ']', col},
       {"Tab", {"\t"}, ' ', 0x0C, ']', col},
       {"Ctrl+C", {"\x03"}, ' ', 0x0C, ']', col},
       {"Del blanks the cell", {kDel}, ' ', 0x0A, ']', col},
-      {"Ctrl+Left becomes Del", {key_ext(115)}, ' ', 0x0A, ']', col},
+      {"Ctrl+Left becomes Del", {extended_key(115)}, ' ', 0x0A, ']', col},
       {"Backspace blanks the cell", {"\x08"}, ' ', 0x0A, ']', col},
-      {"Shift+Tab is echoed, two cells on", {key_ext(15)}, 0, 0x0A, 15, col + 2},
+      {"Shift+Tab is echoed, two cells on", {extended_key(15)}, 0, 0x0A, 15, col + 2},
       {"Ctrl+A is echoed, one cell on", {kCtrlA}, 1, 0x0A, ']', col + 1},
       {"Ctrl+A then Backspace blanks the next cell", {kCtrlA, "\x08"}, 1, 0x0A, ' ', col},
   };
@@ -71,14 +70,14 @@ std::vector<KeyRow> with(std::vector<KeyRow> rows, const std::vector<KeyRow>& mo
 }  // namespace
 
 TEST(KeyTables, MainMenu) {
-  auto rows = with(common_rows(52, 0x00), {{"F11 is ignored", {key_ext(133)}, ' ', 0x0C, ']', 52},
+  auto rows = with(common_rows(52, 0x00), {{"F11 is ignored", {extended_key(133)}, ' ', 0x0C, ']', 52},
                                            {"Escape is ignored", {"\x1b"}, ' ', 0x0C, ']', 52}});
   check_table("", {"x"}, "E", {}, 23, 52, rows);
 }
 
 TEST(KeyTables, DrivePrompts) {
   auto rows = with(common_rows(52, 0x0A), {{"Escape does nothing", {"\x1b"}, ' ', 0x0C, ']', 52},
-                                           {"F11 is ignored", {key_ext(133)}, ' ', 0x0C, ']', 52}});
+                                           {"F11 is ignored", {extended_key(133)}, ' ', 0x0C, ']', 52}});
   check_table("", {"x", "C"}, "A", {"A", "N", "E"}, 19, 52, rows);
   check_table("", {"x", "R"}, "A", {"\x1b", "E"}, 21, 54, common_rows(54, 0x0A));
 }
@@ -86,23 +85,23 @@ TEST(KeyTables, DrivePrompts) {
 TEST(KeyTables, SizePrompt) { check_table("", {"x", "C", "A"}, "A", {"N", "E"}, 21, 58, common_rows(58, 0x0A)); }
 
 TEST(KeyTables, Dialogs) {
-  auto backup = with(common_rows(47, 0x00), {{"F11 is ignored here", {key_ext(133)}, ' ', 0x0C, ']', 47},
+  auto backup = with(common_rows(47, 0x00), {{"F11 is ignored here", {extended_key(133)}, ' ', 0x0C, ']', 47},
                                              {"Escape is ignored", {"\x1b"}, ' ', 0x0C, ']', 47},
-                                             {"Alt+Left is echoed here", {key_ext(155)}, 0, 0x0A, 155, 49}});
+                                             {"Alt+Left is echoed here", {extended_key(155)}, 0, 0x0A, 155, 49}});
   check_table("", {"x", "C", "A", "D"}, "N", {"E"}, 21, 47, backup);
-  auto command_line = with(common_rows(47, 0x00), {{"F11 is echoed", {key_ext(133)}, 0, 0x0A, 133, 49},
+  auto command_line = with(common_rows(47, 0x00), {{"F11 is echoed", {extended_key(133)}, 0, 0x0A, 133, 49},
                                                    {"Escape is echoed", {"\x1b"}, 27, 0x0A, ']', 48},
-                                                   {"143 is ignored here", {key_ext(143)}, ' ', 0x0C, ']', 47}});
+                                                   {"143 is ignored here", {extended_key(143)}, ' ', 0x0C, ']', 47}});
   check_table("C:\\CV30 A 1440", {}, "N", {"E"}, 21, 47, command_line);
-  auto restore = with(common_rows(47, 0x00), {{"F11 is echoed", {key_ext(133)}, 0, 0x0A, 133, 49},
+  auto restore = with(common_rows(47, 0x00), {{"F11 is echoed", {extended_key(133)}, 0, 0x0A, 133, 49},
                                               {"Escape is ignored", {"\x1b"}, ' ', 0x0C, ']', 47},
-                                              {"Alt+Left is ignored here", {key_ext(155)}, ' ', 0x0C, ']', 47}});
+                                              {"Alt+Left is ignored here", {extended_key(155)}, ' ', 0x0C, ']', 47}});
   check_table("", {"x", "R", "A", "\r"}, "N", {"E"}, 21, 47, restore);
 }
 
 TEST(KeyTables, AcceptedAnswersAfterAStrayEcho) {
   Panels p;  // Ctrl+A moves the echo one cell on; C there still starts option C
-  p.run("", {"x", kCtrlA, "c", key_ext(15), "a", "t", kCtrlA, "y"});
+  p.run("", {"x", kCtrlA, "c", extended_key(15), "a", "t", kCtrlA, "y"});
   EXPECT_EQ(p.at_key(2).ch(23, 52), 1);
   EXPECT_EQ(p.at_key(3).text(19, 24, 27), "Target drive to backup to: ");  // C at column 53 started option C
   EXPECT_EQ(p.at_key(4).ch(19, 52), 0);  // Shift+Tab's two bytes; the letter after them is still taken
@@ -135,7 +134,7 @@ std::vector<std::string> times(int n, const std::string& k) { return std::vector
 }  // namespace
 
 TEST(PathEditor, KeyTable) {
-  const std::string R = key_ext(77), L = key_ext(75), Home = key_ext(71), End = key_ext(79), Ins = key_ext(82);
+  const std::string R = extended_key(77), L = extended_key(75), Home = extended_key(71), End = extended_key(79), Ins = extended_key(82);
   const std::vector<EditRow> rows = {
       {"start", {}, "C:\\CV30", 23, 0},
       {"overwrite", {"D"}, "D:\\CV30", 24, 0},
@@ -152,9 +151,9 @@ TEST(PathEditor, KeyTable) {
       {"tilde refused", {End, "~"}, "C:\\CV30", 30, 1},
       {"high byte refused", {"\xe9"}, "C:\\CV30", 23, 1},
       {"control byte refused", {"\x01"}, "C:\\CV30", 23, 1},
-      {"F1 refused (no exit keys)", {key_ext(59)}, "C:\\CV30", 23, 1},
+      {"F1 refused (no exit keys)", {extended_key(59)}, "C:\\CV30", 23, 1},
       {"Tab refused", {"\t"}, "C:\\CV30", 23, 1},
-      {"Ctrl+Left refused", {key_ext(115)}, "C:\\CV30", 23, 1},
+      {"Ctrl+Left refused", {extended_key(115)}, "C:\\CV30", 23, 1},
       {"insert", {Ins, R, R, R, "X"}, "C:\\XCV30", 27, 0},
       {"full field: typing after it", std::vector<std::string>{End} + times(28, "x") + std::vector<std::string>{"y"},
        "C:\\CV30" + std::string(28, 'x'), 58, 1},
@@ -179,8 +178,8 @@ TEST(PathEditor, KeyTable) {
 
 TEST(PathEditor, FieldColoursCursorShapesAndTheBeep) {
   Panels p;
-  const std::string Ins = key_ext(82);
-  p.run("", {"x", "P", key_ext(75), Ins, Ins, Ins, "\x1b", "E"});
+  const std::string Ins = extended_key(82);
+  p.run("", {"x", "P", extended_key(75), Ins, Ins, Ins, "\x1b", "E"});
   const Snapshot& start = p.at_key(2);
   EXPECT_EQ(start.attr(13, 23), 0x5F);
   EXPECT_EQ(start.attr(13, 57), 0x5F);

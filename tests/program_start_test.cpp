@@ -148,7 +148,7 @@ Step restart_again() {
 void* thousand_restarts(void* out) {
   int status = -1;
   try {
-    run_steps(Step{restart_again}, restart_again);
+    run_steps(restart_again);
   } catch (const ProgramEnd& e) {
     status = e.status;
   }

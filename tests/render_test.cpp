@@ -20,7 +20,7 @@ void fill(uint8_t* cells, uint8_t ch, uint8_t attr) {
 }
 void put(uint8_t* cells, int row, int col, const std::string& text, uint8_t attr) {
   for (size_t i = 0; i < text.size(); ++i) {
-    int at = ((row - 1) * kScreenCols + (col - 1 + static_cast<int>(i))) * 2;
+    int at = cell_offset(row, col + static_cast<int>(i));
     cells[at] = static_cast<uint8_t>(text[i]);
     cells[at + 1] = attr;
   }
@@ -148,7 +148,7 @@ struct Terminal {
     int wrong = 0;
     for (int r = 1; r <= kScreenRows; ++r)
       for (int c = 1; c <= kScreenCols; ++c) {
-        int i = ((r - 1) * kScreenCols + (c - 1)) * 2;
+        int i = cell_offset(r, c);
         if (ch[r - 1][c - 1] != cp437_to_unicode(f.cells[i]) || attr[r - 1][c - 1] != f.cells[i + 1]) {
           if (++wrong <= 5)
             ADD_FAILURE() << what << ": cell " << r << "," << c << " shows U+" << std::hex
@@ -211,12 +211,12 @@ TEST(Render, OneChangedCellSendsOnlyThatCellAndItsColour) {
   fill(cells, ' ', 0x07);
   RenderState st;
   render_frame(st, frame_of(cells, 1, 1, false));
-  cells[(11 * 80 + 39) * 2] = 'X';
-  cells[(11 * 80 + 39) * 2 + 1] = 0xCE;  // blinking yellow on red
+  cells[cell_offset(12, 40)] = 'X';
+  cells[cell_offset(12, 40) + 1] = 0xCE;  // blinking yellow on red
   EXPECT_EQ(render_frame(st, frame_of(cells, 1, 1, false)), "\x1b[12;40H\x1b[93;41;5mX");
   EXPECT_EQ(render_frame(st, frame_of(cells, 1, 1, false)), "");  // nothing changed: nothing sent
-  cells[(11 * 80 + 40) * 2] = 'Y';  // next cell, same colour: no move, no colour
-  cells[(11 * 80 + 40) * 2 + 1] = 0xCE;
+  cells[cell_offset(12, 41)] = 'Y';  // next cell, same colour: no move, no colour
+  cells[cell_offset(12, 41) + 1] = 0xCE;
   EXPECT_EQ(render_frame(st, frame_of(cells, 1, 1, false)), "Y");
 }
 

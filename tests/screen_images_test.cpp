@@ -9,8 +9,8 @@
 #include "test_support.h"
 
 namespace {
-int ch(const ScreenImage& img, int r, int c) { return img.cells()[((r - 1) * 80 + (c - 1)) * 2]; }
-int at(const ScreenImage& img, int r, int c) { return img.cells()[((r - 1) * 80 + (c - 1)) * 2 + 1]; }
+int ch(const ScreenImage& img, int r, int c) { return img.cells()[cell_offset(r, c)]; }
+int at(const ScreenImage& img, int r, int c) { return img.cells()[cell_offset(r, c) + 1]; }
 std::string text(const ScreenImage& img, int r, int c, int len) {
   std::string s;
   for (int i = 0; i < len; ++i) s += static_cast<char>(ch(img, r, c + i));

@@ -69,7 +69,7 @@ int run_program(const std::string& tail, const std::vector<std::string>& keys) {
   keyboard_script(keys);
   set_command_tail(tail);
   try {
-    run_steps(Step{program_start}, program_start);
+    run_steps(program_start);
   } catch (const ProgramEnd& e) {
     close_all_files();
     return e.status;
@@ -97,12 +97,6 @@ bool exists(const std::string& path) {
 void make_dirs(const std::string& path) { std::filesystem::create_directories(path); }
 
 std::string screen_text(int row, int col, int len) { return row_text(row).substr(col - 1, len); }
-
-std::string key_ext(int code) {
-  std::string k(1, '\0');
-  k += static_cast<char>(code);
-  return k;
-}
 
 std::string fake_arj_dir(const TempDir& dir) {
   std::string bin = dir / "fakebin";

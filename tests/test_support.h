@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/console.h"     // cell_offset, kVideoBytes
+#include "platform/scan_codes.h"  // extended_key: the key text of a scan code
+
 // A fresh temporary directory, removed with everything in it at the end.
 class TempDir {
  public:
@@ -28,7 +31,6 @@ bool exists(const std::string& path);
 void make_dirs(const std::string& path);
 // Text of a screen row between two columns (inclusive), as the cells hold it.
 std::string screen_text(int row, int col, int len);
-std::string key_ext(int code);  // a zero byte and the code
 // A directory holding a stand-in "arj" that exits with $KEEPSAKE_FAKE_ARJ_EXIT
 // (or kills itself with a signal when that is "signal"), to put first on PATH.
 std::string fake_arj_dir(const TempDir& dir);
@@ -66,12 +68,12 @@ std::map<std::string, TreeEntry> tree_of(const std::string& dir);
 // The screen as it stood when a key was handed out.
 struct Snapshot {
   std::string key;
-  unsigned char cells[4000];
+  unsigned char cells[kVideoBytes];
   int row, col;
   bool visible;
   int start;
-  int ch(int r, int c) const { return cells[((r - 1) * 80 + (c - 1)) * 2]; }
-  int attr(int r, int c) const { return cells[((r - 1) * 80 + (c - 1)) * 2 + 1]; }
+  int ch(int r, int c) const { return cells[cell_offset(r, c)]; }
+  int attr(int r, int c) const { return cells[cell_offset(r, c) + 1]; }
   std::string text(int r, int c, int len) const;
 };
 void record_snapshots(std::vector<Snapshot>& into);

@@ -21,8 +21,8 @@ bool g_progress = false;
 
 void note_restart_progress() { g_progress = true; }
 
-void run_steps(Step first, Step (*restart_step)()) {
-  Step next = std::move(first);
+void run_steps(Step (*start)()) {
+  Step next{start};
   long steps = 0;  // since the last restart
   g_last = LastRestart{};
   while (next.run) {
@@ -40,10 +40,10 @@ void run_steps(Step first, Step (*restart_step)()) {
                       " came back at the same step after a restart");
         end_program(kExitPathError);
       }
-      g_last = LastRestart{true, restart.error, steps};
+      g_last = LastRestart{.known = true, .error = restart.error, .step = steps};
       g_progress = false;
       steps = 0;
-      next = Step{restart_step};
+      next = Step{start};
     }
   }
 }

@@ -17,6 +17,7 @@ struct ProgramRestart {
 // The main menu was reached: a restart after this is not a repeat.
 void note_restart_progress();
 
-// Runs steps until one ends the program (by ProgramEnd, which propagates).
-// A ProgramRestart closes the files left open and runs restart_step.
-void run_steps(Step first, Step (*restart_step)());
+// Runs start and the steps it hands over until one ends the program (by
+// ProgramEnd, which propagates). A ProgramRestart closes the files left open
+// and runs start again.
+void run_steps(Step (*start)());

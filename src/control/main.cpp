@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
   platform_start(conf_drives, drives, tail);
   int status = kExitOk;
   try {
-    run_steps(Step{program_start}, program_start);
+    run_steps(program_start);
   } catch (const ProgramEnd& end) {
     status = end.status;
   }

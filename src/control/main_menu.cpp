@@ -1,8 +1,11 @@
 #include "control/main_menu.h"
 
+#include <algorithm>
+
 #include "control/error_handlers.h"
 #include "control/state.h"
 #include "platform/console.h"
+#include "platform/scan_codes.h"
 #include "platform/text.h"
 #include "ui/dialogs.h"
 #include "ui/one_key_prompt.h"
@@ -20,21 +23,29 @@ Step show_main_menu(const std::string& path) {
   cls();
   show_screen(menu_screen, 0);
   std::string s = "Corvanta Main Directory Set At: " + path;
-  int col = (80 - static_cast<int>(s.size())) / 2;
-  locate(6, col < 1 ? 1 : col);
+  locate(6, std::max(1, centred_column(static_cast<int>(s.size()))));
   color(14, 1);
   print_text(s, true);
   locate(3, 69);
   color(10, 1);
   print_text(" ", true);
 
-  OneKeyPrompt prompt{23, 52, common_ignored_codes(), "\r\t\x03\x1b", true, menu_option};
-  prompt.ignored_codes.push_back(133);
+  OneKeyPrompt prompt{.row = 23,
+                      .col = 52,
+                      .ignored_codes = common_ignored_codes(),
+                      .ignored_chars = "\r\t\x03\x1b",
+                      .erase_in_black = true,
+                      .accepts = menu_option};
+  prompt.ignored_codes.push_back(kScanF11);
   std::string key = run_one_key_prompt(prompt);
   if (key == "C") return Step{continue_with_backup};
   if (key == "R") return Step{prompt_source_drive};
   if (key == "P") return Step{enter_host_path};
   exit_with_farewell();
+}
+
+Step back_to_menu(const std::string& path) {
+  return Step{[path] { return show_main_menu(path); }};
 }
 
 Step continue_with_backup() {

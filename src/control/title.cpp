@@ -13,5 +13,5 @@ Step show_title() {
   color(-1, 0);
   cls();
   host_path = kDefaultHostPath;
-  return Step{[path = host_path] { return show_main_menu(path); }};
+  return back_to_menu(host_path);
 }

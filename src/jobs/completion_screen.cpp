@@ -1,4 +1,3 @@
-#include "control/state.h"
 #include "jobs/jobs.h"
 #include "jobs/log_record.h"
 #include "platform/clock.h"
@@ -19,7 +18,7 @@ void show_completion_screen(const std::string& message, int exit_status) {
   color(7, 0);
   cls();
   show_screen(completion_screen, 482);
-  locate(12, (80 - static_cast<int>(message.size())) / 2);
+  locate(12, centred_column(static_cast<int>(message.size())));
   color(15, 3);
   print_text(message, true);
   run_key_bar(15, 3, 1);

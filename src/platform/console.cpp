@@ -13,10 +13,10 @@ int g_start = 7, g_stop = 7;
 uint8_t g_attr = 0x07;
 int g_mode = 3;
 
-uint8_t* cell(int row, int col) { return g_mem + ((row - 1) * kScreenCols + (col - 1)) * 2; }
+uint8_t* cell(int row, int col) { return g_mem + cell_offset(row, col); }
 
 void scroll_up() {
-  std::memmove(g_mem, g_mem + kScreenCols * 2, (kScreenRows - 1) * kScreenCols * 2);
+  std::memmove(g_mem, cell(2, 1), cell_offset(kScreenRows, 1));  // rows 2 to the last, up one
   for (int c = 1; c <= kScreenCols; ++c) {
     cell(kScreenRows, c)[0] = ' ';
     cell(kScreenRows, c)[1] = g_attr;

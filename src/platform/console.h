@@ -9,6 +9,13 @@ constexpr int kScreenRows = 25;
 constexpr int kScreenCols = 80;
 constexpr int kVideoBytes = kScreenRows * kScreenCols * 2;
 
+// Where the cell at row, col starts in the text memory (its character byte;
+// the attribute byte follows).
+constexpr int cell_offset(int row, int col) { return ((row - 1) * kScreenCols + (col - 1)) * 2; }
+// The column a text of that length starts in when centred on a row (less
+// than 1 for a text too wide for it).
+constexpr int centred_column(int length) { return (kScreenCols - length) / 2; }
+
 void console_reset();                   // blank screen, colours 7 on 0, cursor 1,1 shown, underline
 void cls();                             // every cell blank in the current colours, cursor at 1,1
 // Foreground 0-15 (16-31: the same, blinking); background 0-7; -1 keeps it.

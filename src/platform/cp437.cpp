@@ -41,12 +41,6 @@ void append_utf8(std::string& out, char32_t cp) {
   }
 }
 
-std::string cp437_to_utf8(uint8_t byte) {
-  std::string s;
-  append_utf8(s, kGlyphs[byte]);
-  return s;
-}
-
 int unicode_to_cp437(char32_t cp) {
   if (cp >= 0x20 && cp < 0x7F) return static_cast<int>(cp);
   for (int b = 0; b < 256; ++b)

@@ -10,13 +10,13 @@
 #include "platform/text.h"
 
 namespace {
+const char* const kBlanks = " \t\r";  // around words and lines of a configuration file
+
 std::string lower(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return s;
 }
-
-const char* const kBlanks = " \t\r";  // what a line's words may stand between
 
 // Splits a command line on blanks; double quotes keep blanks inside a word.
 // False for an unterminated quote.
@@ -145,7 +145,7 @@ struct Reader {
 
 DosboxConf parse_dosbox_conf(const std::string& text, const std::string& name, const std::string& conf_dir,
                              const std::string& home) {
-  Reader r{name, conf_dir, home, {}, 0};
+  Reader r{.name = name, .conf_dir = conf_dir, .home = home, .conf = {}, .line = 0};
   bool autoexec = false;
   for (const std::string& raw : split_lines(text)) {
     ++r.line;

@@ -68,9 +68,9 @@ bool program_file_name(const std::string& name) {
   return false;
 }
 
-int error_for_errno(int err, bool parent_exists) {
+int error_for_errno(int err) {
   switch (err) {
-    case ENOENT: return parent_exists ? kErrFileNotFound : kErrPathNotFound;
+    case ENOENT: return kErrFileNotFound;
     case ENOTDIR: return kErrPathNotFound;
     case ENOSPC:
     case EDQUOT: return kErrDiskFull;
@@ -99,7 +99,7 @@ void open_file(const std::string& dos_name, int number, FileMode mode) {
     g_batch = WrittenBatch{};
   }
   int fd = open_safely(p.host, flags, own, perms);
-  if (fd < 0) return raise_error(error_for_errno(errno, true), dos_name);
+  if (fd < 0) return raise_error(error_for_errno(errno), dos_name);
   g_files[number] = OpenFile{};
   g_files[number].fd = fd;
   g_files[number].mode = mode;
@@ -135,7 +135,7 @@ void write_text(int number, const std::string& text, bool line_end) {
   if (line_end) data += "\r\n";
   size_t n = write_all(f.fd, data.data(), data.size());
   if (f.batch) f.written.append(data.data(), n);
-  if (n < data.size()) raise_error(error_for_errno(errno, true));
+  if (n < data.size()) raise_error(error_for_errno(errno));
 }
 
 void close_file(int number) {
@@ -145,7 +145,7 @@ void close_file(int number) {
   g_files[number] = OpenFile{};
   struct stat st {};
   bool known = f.batch && fstat(f.fd, &st) == 0;
-  if (close(f.fd) != 0 && errno != EINTR) return raise_error(error_for_errno(errno, true));
+  if (close(f.fd) != 0 && errno != EINTR) return raise_error(error_for_errno(errno));
   if (known) g_batch = WrittenBatch{true, st.st_dev, st.st_ino, std::move(f.written)};
 }
 
@@ -161,7 +161,7 @@ void delete_file(const std::string& dos_name) {
   if (p.error) return raise_error(p.error, dos_name);
   if (!p.exists) return raise_error(kErrFileNotFound, dos_name);
   if (p.is_directory) return raise_error(kErrAccess, dos_name);
-  if (unlink(p.host.c_str()) != 0) return raise_error(error_for_errno(errno, true), dos_name);
+  if (unlink(p.host.c_str()) != 0) return raise_error(error_for_errno(errno), dos_name);
   if (!p.components.empty() && ucase(p.components.back()) == kBatchName) g_batch = WrittenBatch{};
 }
 

@@ -21,7 +21,7 @@ void delete_file(const std::string& dos_name);
 bool file_is_open(int number);
 // The error number of a failed host call, by its errno (see the table in
 // the docs): 53, 61, 75 or 76.
-int error_for_errno(int err, bool parent_exists);
+int error_for_errno(int err);
 bool program_file_name(const std::string& name);
 
 // Removes whatever stands at dos_name (a link itself, never its target),

@@ -5,40 +5,59 @@
 namespace {
 enum Mod { kNone, kShift, kCtrl, kAlt };
 
-// Scan codes of the cursor block by modifier: none, Shift, Ctrl, Alt.
+// The scan codes of one key by modifier: none, Shift, Ctrl, Alt.
+struct Codes {
+  int by_mod[4];
+};
+// A key of the cursor block: Shift leaves it as it is.
+constexpr Codes cursor_key(int plain, int ctrl, int alt) { return {{plain, plain, ctrl, alt}}; }
+constexpr Codes kHome = cursor_key(kScanHome, kScanCtrlHome, kScanAltHome);
+constexpr Codes kEnd = cursor_key(kScanEnd, kScanCtrlEnd, kScanAltEnd);
+constexpr Codes kCentre = cursor_key(kScanCentre, kScanCtrlCentre, kScanCentre);  // no Alt code of its own
+// F1-F12 (n from 1): F1-F10 run on from their first codes, F11 and F12 too.
+constexpr Codes fkey(int n) {
+  if (n > 10) return {{kScanF11 + n - 11, kScanShiftF11 + n - 11, kScanCtrlF11 + n - 11, kScanAltF11 + n - 11}};
+  return {{kScanF1 + n - 1, kScanShiftF1 + n - 1, kScanCtrlF1 + n - 1, kScanAltF1 + n - 1}};
+}
+
+// The cursor block by the final byte of its sequence.
 struct BlockKey {
   char final;
-  int codes[4];
+  Codes codes;
 };
 const BlockKey kBlock[] = {
-    {'A', {72, 72, 141, 152}}, {'B', {80, 80, 145, 160}}, {'C', {77, 77, 116, 157}},
-    {'D', {75, 75, 115, 155}}, {'H', {71, 71, 119, 151}}, {'F', {79, 79, 117, 159}},
-    {'E', {76, 76, 143, 76}},  {'G', {76, 76, 143, 76}},
+    {'A', cursor_key(kScanUp, kScanCtrlUp, kScanAltUp)},
+    {'B', cursor_key(kScanDown, kScanCtrlDown, kScanAltDown)},
+    {'C', cursor_key(kScanRight, kScanCtrlRight, kScanAltRight)},
+    {'D', cursor_key(kScanLeft, kScanCtrlLeft, kScanAltLeft)},
+    {'H', kHome}, {'F', kEnd}, {'E', kCentre}, {'G', kCentre},
 };
 // The "ESC [ n ~" keys.
 struct TildeKey {
   int n;
-  int codes[4];
+  Codes codes;
 };
 const TildeKey kTilde[] = {
-    {1, {71, 71, 119, 151}},   {2, {82, 82, 146, 162}},   {3, {83, 83, 147, 163}},   {4, {79, 79, 117, 159}},
-    {5, {73, 73, 132, 153}},   {6, {81, 81, 118, 161}},   {7, {71, 71, 119, 151}},   {8, {79, 79, 117, 159}},
-    {11, {59, 84, 94, 104}},   {12, {60, 85, 95, 105}},   {13, {61, 86, 96, 106}},   {14, {62, 87, 97, 107}},
-    {15, {63, 88, 98, 108}},   {17, {64, 89, 99, 109}},   {18, {65, 90, 100, 110}},  {19, {66, 91, 101, 111}},
-    {20, {67, 92, 102, 112}},  {21, {68, 93, 103, 113}},  {23, {133, 135, 137, 139}}, {24, {134, 136, 138, 140}},
+    {1, kHome}, {7, kHome}, {4, kEnd}, {8, kEnd},
+    {2, cursor_key(kScanIns, kScanCtrlIns, kScanAltIns)},
+    {3, cursor_key(kScanDel, kScanCtrlDel, kScanAltDel)},
+    {5, cursor_key(kScanPgUp, kScanCtrlPgUp, kScanAltPgUp)},
+    {6, cursor_key(kScanPgDn, kScanCtrlPgDn, kScanAltPgDn)},
+    {11, fkey(1)}, {12, fkey(2)}, {13, fkey(3)}, {14, fkey(4)},  {15, fkey(5)},  {17, fkey(6)},  {18, fkey(7)},
+    {19, fkey(8)}, {20, fkey(9)}, {21, fkey(10)}, {23, fkey(11)}, {24, fkey(12)},
 };
 // Alt with a letter or digit.
 int alt_code(uint8_t b) {
   static const char* kRows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
-  static const int kFirst[] = {16, 30, 44};
+  static const int kFirst[] = {kScanAltQ, kScanAltA, kScanAltZ};
   if (b >= 'a' && b <= 'z') b = static_cast<uint8_t>(b - 'a' + 'A');
   for (int r = 0; r < 3; ++r)
     for (int i = 0; kRows[r][i]; ++i)
       if (kRows[r][i] == b) return kFirst[r] + i;
-  if (b >= '1' && b <= '9') return 120 + (b - '1');
-  if (b == '0') return 129;
-  if (b == '-') return 130;
-  if (b == '=') return 131;
+  if (b >= '1' && b <= '9') return kScanAlt1 + (b - '1');
+  if (b == '0') return kScanAlt0;
+  if (b == '-') return kScanAltMinus;
+  if (b == '=') return kScanAltEquals;
   return 0;
 }
 
@@ -56,19 +75,18 @@ Mod xterm_mod(int m) {  // 1 + bits: 1 Shift, 2 Alt, 4 Ctrl, 8 Meta
 
 int block_code(char final, Mod mod) {
   for (const BlockKey& k : kBlock)
-    if (k.final == final) return k.codes[mod];
+    if (k.final == final) return k.codes.by_mod[mod];
   return 0;
 }
 
 int tilde_code(int n, Mod mod) {
   for (const TildeKey& k : kTilde)
-    if (k.n == n) return k.codes[mod];
+    if (k.n == n) return k.codes.by_mod[mod];
   return 0;
 }
 
 int fkey_code(char final, Mod mod) {  // P Q R S: F1-F4
-  static const int kBase[4] = {59, 84, 94, 104};
-  return kBase[mod] + (final - 'P');
+  return fkey(1 + (final - 'P')).by_mod[mod];
 }
 
 // A complete "ESC [ ..." or "ESC O ..." sequence to a scan code; 0 unknown, -1 Enter.
@@ -77,7 +95,7 @@ int decode(const std::string& s) {
   char final = s.back();
   std::string params = s.substr(2, s.size() - 3);
   if (intro == '[' && !params.empty() && params[0] == '[') {  // Linux console F1-F5
-    if (params.size() == 1 && final >= 'A' && final <= 'E') return 59 + (final - 'A');
+    if (params.size() == 1 && final >= 'A' && final <= 'E') return kScanF1 + (final - 'A');
     return 0;
   }
   int p[2] = {0, 0};
@@ -109,7 +127,7 @@ int decode(const std::string& s) {
     case '^': return tilde_code(p[0], kCtrl);   // rxvt
     case '$': return tilde_code(p[0], kShift);  // rxvt
     case '@': return tilde_code(p[0], kCtrl);   // rxvt Ctrl+Shift
-    case 'Z': return 15;                        // Shift+Tab
+    case 'Z': return kScanShiftTab;
     case 'P': case 'Q': case 'R': case 'S':  // (not a cursor position report)
       return p[0] <= 1 ? fkey_code(final, mod) : 0;
     case 'a': case 'b': case 'c': case 'd': return block_code(static_cast<char>(final - 'a' + 'A'), kShift);  // rxvt
@@ -117,12 +135,6 @@ int decode(const std::string& s) {
   }
 }
 }  // namespace
-
-std::string extended_key(int scan_code) {
-  std::string k(1, '\0');
-  k += static_cast<char>(scan_code);
-  return k;
-}
 
 void KeyDecoder::finish(std::vector<std::string>& out) {
   int code = decode(buf_);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-std::string extended_key(int scan_code);
+#include "platform/scan_codes.h"
 
 class KeyDecoder {
  public:

@@ -148,7 +148,7 @@ std::string draw_row(const uint8_t* have, const uint8_t* want, int r, Pen& pen, 
 std::string draw_screen(const uint8_t* have, const uint8_t* want, Pen& pen) {
   std::string out;
   for (int r = 1; r <= kScreenRows; ++r) {
-    int at = (r - 1) * kScreenCols * 2;
+    int at = cell_offset(r, 1);
     if (std::memcmp(have + at, want + at, kScreenCols * 2) == 0) continue;
     Pen plain = pen, erasing = pen;
     std::string a = draw_row(have + at, want + at, r, plain, kScreenCols);
@@ -198,7 +198,7 @@ std::string sgr_for(uint8_t attr) {
 }
 
 std::string render_frame(RenderState& st, const Frame& f) {
-  const Pen start = st.known ? Pen{st.attr, st.row, st.col} : Pen{-1, 0, 0};
+  const Pen start = st.known ? Pen{.attr = st.attr, .row = st.row, .col = st.col} : Pen{.attr = -1, .row = 0, .col = 0};
   // Either the changes over what the terminal shows, or a screen erased in
   // the colour of most blanks and then the cells that differ from it:
   // whichever is shorter (a terminal showing something else is erased).

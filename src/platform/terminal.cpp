@@ -18,7 +18,6 @@
 
 namespace {
 bool g_drawing = false;
-bool g_raw_input = false;
 termios g_saved{};
 bool g_have_saved = false;
 RenderState g_state;
@@ -88,21 +87,31 @@ void unblock(int sig) {
   sigprocmask(SIG_UNBLOCK, &s, nullptr);
 }
 
+// Every handler (and the default put back) goes in this way, also from
+// inside a handler: sigaction is async-signal-safe.
+void install(int sig, void (*fn)(int)) {
+  struct sigaction sa {};
+  sa.sa_handler = fn;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART: poll wakes up on a resize or a resume
+  sigaction(sig, &sa, nullptr);
+}
+
 void on_fatal_signal(int sig) {
   if (!g_finished) restore(kScreenRows, 1, true);
   g_finished = 1;
-  signal(sig, SIG_DFL);
+  install(sig, SIG_DFL);
   unblock(sig);
   raise(sig);
 }
 
 void on_stop(int) {
   if (!g_handed_over) restore(kScreenRows, 1, true);
-  signal(SIGTSTP, SIG_DFL);
+  install(SIGTSTP, SIG_DFL);
   unblock(SIGTSTP);
   raise(SIGTSTP);
   // running again; while a started program runs, the terminal stays its own
-  signal(SIGTSTP, on_stop);
+  install(SIGTSTP, on_stop);
   if (!g_handed_over) raw_mode();
   g_redraw = 1;
 }
@@ -121,14 +130,6 @@ void on_terminate() {
   std::abort();
 }
 
-void install(int sig, void (*fn)(int)) {
-  struct sigaction sa {};
-  sa.sa_handler = fn;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;  // no SA_RESTART: poll wakes up on a resize or a resume
-  sigaction(sig, &sa, nullptr);
-}
-
 void read_size() {
   winsize ws{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0) {
@@ -144,10 +145,7 @@ void read_size() {
 bool terminal_start() {
   if (!isatty(STDOUT_FILENO)) return false;
   g_drawing = true;
-  if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &g_saved) == 0) {
-    g_have_saved = true;
-    g_raw_input = true;
-  }
+  if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &g_saved) == 0) g_have_saved = true;
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE}) install(sig, on_fatal_signal);
   install(SIGTSTP, on_stop);
   install(SIGCONT, on_continue);

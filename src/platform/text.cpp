@@ -9,8 +9,6 @@ std::string ucase(const std::string& s) {
   return r;
 }
 
-std::string trim(const std::string& s) { return trim(s, " "); }
-
 std::string trim(const std::string& s, const char* blanks) {
   size_t b = s.find_first_not_of(blanks);
   if (b == std::string::npos) return "";

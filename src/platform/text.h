@@ -3,8 +3,8 @@
 #include <string>
 
 std::string ucase(const std::string& s);            // a-z become A-Z, nothing else changes
-std::string trim(const std::string& s);             // leading and trailing blanks removed
-std::string trim(const std::string& s, const char* blanks);  // leading and trailing ones of blanks removed
+// Leading and trailing blanks removed (any of the characters of blanks).
+std::string trim(const std::string& s, const char* blanks = " ");
 std::string spaces(int n);                          // a run of n blanks
 // Characters of s from position start (1-based) on, at most len of them.
 // A negative length raises error 5 and leaves dest untouched.

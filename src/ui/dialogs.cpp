@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
+#include "platform/scan_codes.h"
 #include "platform/text.h"
 #include "ui/one_key_prompt.h"
 #include "ui/screen_images.h"
@@ -16,11 +17,11 @@ namespace {
 struct Dialog {
   const ScreenImage* image;
   ErrorHandler handler;
-  int path_row, drive_row;
-  bool size_line;
-  int further_ignored_code;
+  Step (*job)();              // after a Y
+  int path_row, drive_row;    // the bracketed path and drive lines
+  bool size_line;             // the size of the target drive on row 13
+  int further_ignored_code;   // ignored besides the common ones
   bool escape_ignored;
-  Step (*job)();
 };
 
 bool yes_or_no(const std::string& key) { return trim(key) == "Y" || trim(key) == "N"; }
@@ -43,7 +44,7 @@ Step run_dialog(const Dialog& d, std::string& path, std::string& drive, std::str
   if (path.size() < 3 || path[2] != '\\') {
     report_path_format();
     path = kDefaultHostPath;
-    return Step{[p = path] { return show_main_menu(p); }};
+    return back_to_menu(path);
   }
   bracketed(d.path_row, path);
   bracketed(d.drive_row, drive + ":");
@@ -62,14 +63,17 @@ Step run_dialog(const Dialog& d, std::string& path, std::string& drive, std::str
       print_text("]", true);
     }
   }
-  OneKeyPrompt prompt{21, 47, common_ignored_codes(), d.escape_ignored ? "\x1b\r\t\x03" : "\r\t\x03", true, yes_or_no};
+  OneKeyPrompt prompt{.row = 21,
+                      .col = 47,
+                      .ignored_codes = common_ignored_codes(),
+                      .ignored_chars = d.escape_ignored ? "\x1b\r\t\x03" : "\r\t\x03",
+                      .erase_in_black = true,
+                      .accepts = yes_or_no};
   prompt.ignored_codes.push_back(d.further_ignored_code);
   if (trim(run_one_key_prompt(prompt)) == "Y") return Step{d.job};
-  return Step{[p = path] { return show_main_menu(p); }};
+  return back_to_menu(path);
 }
 }  // namespace
-
-int centred_column(int length) { return (80 - length) / 2; }
 
 void report_path_format() {
   locate(23, 12);
@@ -86,16 +90,22 @@ void probe_host_dir() {
 }
 
 Step confirm_backup(std::string& path, std::string& drive, std::string& size) {
-  static const Dialog d{&backup_confirm_screen, interactive_error_handler, 12, 16, false, 133, true, run_backup_job};
+  static const Dialog d{.image = &backup_confirm_screen, .handler = interactive_error_handler, .job = run_backup_job,
+                        .path_row = 12, .drive_row = 16, .size_line = false,
+                        .further_ignored_code = kScanF11, .escape_ignored = true};
   return run_dialog(d, path, drive, size);
 }
 
 Step confirm_command_line_backup(std::string& path, std::string& drive, std::string& size) {
-  static const Dialog d{&backup_confirm_screen, command_line_error_handler, 12, 16, true, 143, false, run_backup_job};
+  static const Dialog d{.image = &backup_confirm_screen, .handler = command_line_error_handler, .job = run_backup_job,
+                        .path_row = 12, .drive_row = 16, .size_line = true,
+                        .further_ignored_code = kScanCtrlCentre, .escape_ignored = false};
   return run_dialog(d, path, drive, size);
 }
 
 Step confirm_restore(std::string& path, std::string& drive, std::string& size) {
-  static const Dialog d{&restore_confirm_screen, interactive_error_handler, 16, 12, false, 155, true, run_restore_job};
+  static const Dialog d{.image = &restore_confirm_screen, .handler = interactive_error_handler, .job = run_restore_job,
+                        .path_row = 16, .drive_row = 12, .size_line = false,
+                        .further_ignored_code = kScanAltLeft, .escape_ignored = true};
   return run_dialog(d, path, drive, size);
 }

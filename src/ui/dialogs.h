@@ -10,7 +10,5 @@ Step confirm_restore(std::string& path, std::string& drive, std::string& size);
 // Creates host_drive\host_dir\TEST.TMP as file 7 and closes it; a failure
 // goes to the armed error handler.
 void probe_host_dir();
-// The column a text of that length starts in when centred.
-int centred_column(int length);
 // "Enter the CORRECT format of the PATH..." on row 23, a key, a cleared screen.
 void report_path_format();

@@ -4,13 +4,14 @@
 
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "platform/scan_codes.h"
 #include "platform/text.h"
 
 std::vector<int> common_ignored_codes() {
   std::vector<int> codes;
-  for (int c = 59; c <= 68; ++c) codes.push_back(c);
-  for (int c = 71; c <= 82; ++c) codes.push_back(c);
-  codes.push_back(134);
+  for (int c = kScanF1; c <= kScanF10; ++c) codes.push_back(c);
+  for (int c = kScanHome; c <= kScanIns; ++c) codes.push_back(c);
+  codes.push_back(kScanF12);
   return codes;
 }
 
@@ -20,11 +21,10 @@ std::string run_one_key_prompt(const OneKeyPrompt& p) {
     color(10, 0);
     for (;;) {
       std::string key = ucase(poll_keyboard());
-      bool extended = key.size() == 2 && key[0] == '\0';
-      int code = extended ? static_cast<unsigned char>(key[1]) : -1;
-      if (extended && std::find(p.ignored_codes.begin(), p.ignored_codes.end(), code) != p.ignored_codes.end())
+      int code = scan_code(key);
+      if (code && std::find(p.ignored_codes.begin(), p.ignored_codes.end(), code) != p.ignored_codes.end())
         break;
-      if ((extended && code == 83) || key == "\x08") {
+      if (code == kScanDel || key == "\x08") {
         locate(p.row, cursor_column());
         print_text(" ", true);
         break;

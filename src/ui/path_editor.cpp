@@ -5,6 +5,7 @@
 #include "control/state.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "platform/scan_codes.h"
 #include "platform/speaker.h"
 #include "platform/text.h"
 #include "ui/dialogs.h"
@@ -19,7 +20,10 @@ Step enter_path(PathSide side) {
   return edit_path_field(13, 23, 35, 15, 5, exit_key, kDefaultHostPath, side);
 }
 
-bool is_exit_code(int code) { return (code >= 59 && code <= 68) || code == 72 || code == 73 || code == 80 || code == 81; }
+bool is_exit_code(int code) {
+  return (code >= kScanF1 && code <= kScanF10) || code == kScanUp || code == kScanPgUp || code == kScanDown ||
+         code == kScanPgDn;
+}
 
 std::string wait_key() {
   for (;;) {
@@ -43,7 +47,7 @@ Step after_entry(PathSide side) {
   probe_host_dir();
   color(7, 0);
   cls();
-  if (side == PathSide::menu) return Step{[p = host_path] { return show_main_menu(p); }};
+  if (side == PathSide::menu) return back_to_menu(host_path);
   return Step{[] { return confirm_restore(host_path, target_drive, volume_size); }};
 }
 }  // namespace
@@ -77,13 +81,12 @@ Step edit_path_field(int row, int col, int width, int fg, int bg, int& exit_key,
     int x = cursor_column();
     int p = x - col + 1;
     int len = static_cast<int>(host_path.size());
-    if (key.size() == 2) {
-      int code = static_cast<unsigned char>(key[1]);
-      if (code == 77) {
+    if (int code = scan_code(key)) {
+      if (code == kScanRight) {
         if (p <= len) locate(row, x + 1); else beep = true;
-      } else if (code == 75) {
+      } else if (code == kScanLeft) {
         if (p > 1) locate(row, x - 1); else beep = true;
-      } else if (code == 83) {
+      } else if (code == kScanDel) {
         if (p <= len) {
           host_path.erase(static_cast<size_t>(p - 1), 1);
           locate(-1, -1, 0);
@@ -92,12 +95,12 @@ Step edit_path_field(int row, int col, int width, int fg, int bg, int& exit_key,
         } else {
           beep = true;
         }
-      } else if (code == 82) {
+      } else if (code == kScanIns) {
         insert_mode = !insert_mode;
         if (insert_mode) locate(-1, -1, -1, 0, 7); else locate(-1, -1, -1, 7, 7);
-      } else if (code == 71) {
+      } else if (code == kScanHome) {
         locate(row, col);
-      } else if (code == 79) {
+      } else if (code == kScanEnd) {
         locate(row, col + len);
       } else if (is_exit_code(code)) {
         if (exits_allowed) {
@@ -112,7 +115,7 @@ Step edit_path_field(int row, int col, int width, int fg, int bg, int& exit_key,
       continue;
     }
     int k = static_cast<unsigned char>(key[0]);
-    if (k == 8) {
+    if (k == '\b') {
       if (p == 1) {
         beep = true;
       } else if (p == len + 1) {
@@ -126,22 +129,22 @@ Step edit_path_field(int row, int col, int width, int fg, int bg, int& exit_key,
         print_text(host_path.substr(static_cast<size_t>(p - 2)) + " ", false);
         locate(row, x - 1, 1);
       }
-    } else if (k == 9) {
+    } else if (k == '\t') {
       if (exits_allowed) {
-        exit_key = 9;
+        exit_key = '\t';
         done = true;
       } else {
         beep = true;
       }
-    } else if (k == 13) {
-      exit_key = 13;
+    } else if (k == '\r') {
+      exit_key = '\r';
       done = true;
-    } else if (k == 27) {
+    } else if (k == '\x1b') {
       host_path = kDefaultHostPath;
       color(7, 0);
       cls();
-      return Step{[path = host_path] { return show_main_menu(path); }};
-    } else if (k >= 32 && k <= 125) {
+      return back_to_menu(host_path);
+    } else if (k >= ' ' && k <= '}') {
       if (x > col + width - 1) {
         beep = true;
       } else if (p <= len && !insert_mode) {

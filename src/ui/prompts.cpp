@@ -2,6 +2,7 @@
 
 #include "control/state.h"
 #include "platform/console.h"
+#include "platform/scan_codes.h"
 #include "platform/text.h"
 #include "ui/dialogs.h"
 #include "ui/one_key_prompt.h"
@@ -27,8 +28,13 @@ bool size_key(const std::string& key) {
 std::string ask(const ScreenImage& image, int row, int col, bool (*accepts)(const std::string&)) {
   cls();
   show_screen(image, 0);
-  OneKeyPrompt prompt{row, col, common_ignored_codes(), "\x1b\r\t\x03", false, accepts};
-  prompt.ignored_codes.push_back(133);
+  OneKeyPrompt prompt{.row = row,
+                      .col = col,
+                      .ignored_codes = common_ignored_codes(),
+                      .ignored_chars = "\x1b\r\t\x03",
+                      .erase_in_black = false,
+                      .accepts = accepts};
+  prompt.ignored_codes.push_back(kScanF11);
   return run_one_key_prompt(prompt);
 }
 }  // namespace

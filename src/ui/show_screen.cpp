@@ -12,7 +12,7 @@ void show_screen(const ScreenImage& image, int start) {
   const unsigned char* cells = image.cells();
   for (int i = 0; i < image.rows(); ++i) {
     for (int j = 0; j < image.columns(); ++j) {
-      int at = start + kScreenCols * 2 * i + 2 * j;
+      int at = start + cell_offset(1 + i, 1 + j);
       if (at < 0 || at + 1 >= kVideoBytes) continue;
       const unsigned char* cell = cells + (i * image.columns() + j) * 2;
       mem[at] = cell[0];
