@@ -55,7 +55,7 @@ void add_template(std::vector<std::string>& lines, unsigned t, const std::string
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   fuzz_fresh_start();
-  FuzzDrives& d = fuzz_drives();
+  fuzz_drives();
   unsigned code = data[0] % 14;
   setenv("KEEPSAKE_FAKE_ARJ_EXIT", code == 13 ? "signal" : std::to_string(code).c_str(), 1);
   std::vector<std::string> lines;
