@@ -84,17 +84,28 @@ std::string how_arj_ended(const ChildResult& r) {
 // Runs arj on host arguments. An extract first has arj test the whole set:
 // a damaged or incomplete set is never extracted over the files it would
 // replace.
-ChildResult run_archiver(const std::vector<std::string>& host_args) {
+// The first word after the command that is not a switch: the archive.
+std::string archive_of(const std::vector<std::string>& args) {
+  for (size_t i = 1; i < args.size(); ++i)
+    if (args[i].empty() || args[i][0] != '-') return args[i];
+  return "";
+}
+
+ChildResult run_archiver(const std::vector<std::string>& host_args, const std::string& dos_archive) {
   bool extract = host_args[0] == "x" || host_args[0] == "X";
   if (extract) {
-    std::string archive;
-    for (size_t i = 1; i < host_args.size() && archive.empty(); ++i)
-      if (host_args[i].empty() || host_args[i][0] != '-') archive = host_args[i];
+    std::string archive = archive_of(host_args);
     ChildResult t = run_child("arj", {"t", "-i1", "-vv", archive});
     if (!t.started || termination_signal()) return t;
     if (t.exit_code != 0) {
       add_exit_note("the set did not test good, so nothing was extracted: " + how_arj_ended(t));
       return t;
+    }
+    // On floppies the test ends with the last volume in the drive; the
+    // extraction begins at the first one again.
+    struct stat st {};
+    while (stat(archive.c_str(), &st) != 0 &&
+           ask_on_terminal("Put the first volume (" + dos_archive + ") back in the drive, then press Enter ")) {
     }
   }
   ChildResult r = run_child("arj", host_args);
@@ -185,7 +196,7 @@ ChildResult run_arj(const std::vector<std::string>& dos_args) {
   } else if (!arj_arguments_free_of_percent(host_args, why)) {
     refuse(why);
   } else {
-    r = run_archiver(host_args);
+    r = run_archiver(host_args, archive_of(dos_args));
     if (!r.started) refuse("arj cannot be run (" + std::string(std::strerror(r.spawn_errno)) + "); is it installed?");
   }
   remove_tree(list_dir);

@@ -3,9 +3,11 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 
+#include "platform/host_io.h"
 #include "platform/terminal.h"
 
 extern char** environ;
@@ -29,6 +31,23 @@ void set_handler(int sig, void (*fn)(int), struct sigaction* old) {
 }  // namespace
 
 int termination_signal() { return g_termination; }
+
+bool ask_on_terminal(const std::string& prompt) {
+  terminal_hand_over();
+  write_all(STDOUT_FILENO, prompt.data(), prompt.size());
+  bool answered = false;
+  for (char c; !g_termination;) {  // byte by byte: the rest of piped input stays for arj
+    ssize_t n = read(STDIN_FILENO, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (c == '\n') {
+      answered = true;
+      break;
+    }
+  }
+  terminal_take_back();
+  return answered && !g_termination;
+}
 void clear_termination_signal() { g_termination = 0; }
 
 ChildResult run_child(const std::string& file, const std::vector<std::string>& args) {

@@ -16,6 +16,9 @@ struct ChildResult {
 // counts as ended by that signal. From the first call on, one that comes
 // later is held too (termination_signal), never ending the process at once.
 ChildResult run_child(const std::string& file, const std::vector<std::string>& args);
+// Hands the terminal over as to a program, shows prompt and waits for a
+// line on standard input: false when the input ended or a termination came.
+bool ask_on_terminal(const std::string& prompt);
 // The SIGTERM or SIGHUP passed on to a program, once one was: the program
 // is to finish its bookkeeping and end with that signal. 0 if none.
 int termination_signal();
