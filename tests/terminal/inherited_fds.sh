@@ -30,6 +30,7 @@ wait_file "$WORK/status"
 T kill-server
 
 rm -f "$WORK/status"
+touch "$A/keepsake.000"  # the stand-in made no set; the restore looks for its first volume
 start_pane "$run; echo \$? > $WORK/status; sleep 60"
 wait_for "Press any key to continue"
 keys x
