@@ -16,6 +16,7 @@
 #include "platform/drives.h"
 #include "platform/exit_notes.h"
 #include "platform/host_io.h"
+#include "platform/keyboard.h"
 
 namespace {
 // A DOS path as a host path, as the archiver takes it: existing components
@@ -102,9 +103,10 @@ ChildResult run_archiver(const std::vector<std::string>& host_args, const std::s
       return t;
     }
     // On floppies the test ends with the last volume in the drive; the
-    // extraction begins at the first one again.
+    // extraction begins at the first one again. Only a person at the
+    // terminal can change floppies: piped input is left to arj.
     struct stat st {};
-    while (stat(archive.c_str(), &st) != 0 &&
+    while (stat(archive.c_str(), &st) != 0 && keyboard_reads_terminal() &&
            ask_on_terminal("Put the first volume (" + dos_archive + ") back in the drive, then press Enter ")) {
     }
   }

@@ -173,6 +173,8 @@ void wait_any_key() {
   }
 }
 
+bool keyboard_reads_terminal() { return g_source == KeySource::terminal; }
+
 bool keyboard_input_ended() { return g_ended && g_queue.empty(); }
 
 void set_animation_pause_ms(int ms) { g_pause_ms = ms; }

@@ -28,6 +28,8 @@ std::string poll_keyboard();
 // answers true, or true when the input has ended; false while nothing came.
 bool poll_any_key(std::string* key = nullptr);
 bool keyboard_input_ended();
+// Whether the keys come from a person at a terminal (not a pipe, not a script).
+bool keyboard_reads_terminal();
 // Waits until a key comes (or the input ends); the key is discarded.
 void wait_any_key();
 
