@@ -47,22 +47,21 @@ const std::string g_start_dir = std::filesystem::current_path().string();
 
 void headless_reset() {
   if (chdir(g_start_dir.c_str()) != 0) throw std::runtime_error("chdir");
+  // each platform file's state as it starts, then what the tests differ in
   console_reset();
-  keyboard_script({});
-  keyboard_on_key(nullptr);
+  keyboard_reset();
+  speaker_reset();
+  files_reset();
+  drives_reset();
+  interpreter_reset();
+  errors_reset();
+  clear_exit_notes();
+  clear_termination_signal();
+  clear_state();
   on_key_action(nullptr);
   set_animation_pause_ms(0);
   speaker_record(true);
-  clear_recorded_tones();
   clock_fix(1700000000);
-  clear_state();
-  close_all_files();
-  drives_reset();
-  interpreter_reset();
-  set_error_handler(nullptr);
-  clear_exit_notes();
-  set_command_observer(nullptr);
-  clear_termination_signal();
 }
 
 int run_program(const std::string& tail, const std::vector<std::string>& keys) {

@@ -1,11 +1,14 @@
 #include "platform/clock.h"
 
 namespace {
-bool g_fixed = false;
-std::time_t g_when = 0;
+struct ClockState {
+  bool fixed = false;  // tests: the time is when, not the time of day
+  std::time_t when = 0;
+};
+ClockState g_clock;
 
 std::string format(const char* fmt) {
-  std::time_t t = g_fixed ? g_when : std::time(nullptr);
+  std::time_t t = g_clock.fixed ? g_clock.when : std::time(nullptr);
   std::tm tm{};
   localtime_r(&t, &tm);
   char buf[32];
@@ -16,8 +19,5 @@ std::string format(const char* fmt) {
 
 std::string time_text() { return format("%H:%M:%S"); }
 std::string date_text() { return format("%m-%d-%Y"); }
-void clock_fix(std::time_t when) {
-  g_fixed = true;
-  g_when = when;
-}
-void clock_release() { g_fixed = false; }
+void clock_fix(std::time_t when) { g_clock = ClockState{.fixed = true, .when = when}; }
+void clock_release() { g_clock = ClockState{}; }

@@ -10,9 +10,12 @@
 #include "platform/dos_names.h"
 
 namespace {
-std::map<char, std::string> g_roots;
-std::map<char, std::vector<std::string>> g_dirs;
-char g_current = 'C';
+struct DrivesState {
+  std::map<char, std::string> roots;              // host directories, by drive letter
+  std::map<char, std::vector<std::string>> dirs;  // each drive's current directory
+  char current = 'C';
+};
+DrivesState g_drives;
 
 char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
@@ -25,16 +28,12 @@ std::string absolute(const std::string& dir) {
 }
 }  // namespace
 
-void drives_reset() {
-  g_roots.clear();
-  g_dirs.clear();
-  g_current = 'C';
-}
+void drives_reset() { g_drives = DrivesState{}; }
 
 void drive_map(char letter, const std::string& host_dir) {
   letter = upper(letter);
-  g_roots[letter] = absolute(host_dir);
-  g_dirs[letter].clear();
+  g_drives.roots[letter] = absolute(host_dir);
+  g_drives.dirs[letter].clear();
 }
 
 void drives_from_environment() {
@@ -49,17 +48,17 @@ void drives_from_environment() {
   }
 }
 
-bool drive_mapped(char letter) { return g_roots.count(upper(letter)) > 0; }
+bool drive_mapped(char letter) { return g_drives.roots.count(upper(letter)) > 0; }
 std::string drive_root(char letter) {
-  auto it = g_roots.find(upper(letter));
-  return it == g_roots.end() ? std::string() : it->second;
+  auto it = g_drives.roots.find(upper(letter));
+  return it == g_drives.roots.end() ? std::string() : it->second;
 }
-char current_drive() { return g_current; }
-void set_current_drive(char letter) { g_current = upper(letter); }
+char current_drive() { return g_drives.current; }
+void set_current_drive(char letter) { g_drives.current = upper(letter); }
 
-const std::vector<std::string>& current_dir_components(char letter) { return g_dirs[upper(letter)]; }
+const std::vector<std::string>& current_dir_components(char letter) { return g_drives.dirs[upper(letter)]; }
 void set_current_dir_components(char letter, const std::vector<std::string>& components) {
-  g_dirs[upper(letter)] = components;
+  g_drives.dirs[upper(letter)] = components;
 }
 
 std::string current_dir_text(char letter) {
@@ -76,7 +75,7 @@ void drives_start_from_working_directory() {
   std::string cwd = getcwd(buf, sizeof buf) ? absolute(buf) : std::string();
   char best = 0;
   size_t best_len = 0;
-  for (const auto& [letter, root] : g_roots) {
+  for (const auto& [letter, root] : g_drives.roots) {
     bool inside = cwd == root || (cwd.size() > root.size() && cwd.compare(0, root.size(), root) == 0 &&
                                   (root == "/" || cwd[root.size()] == '/'));
     if (inside && root.size() >= best_len) {
@@ -85,7 +84,7 @@ void drives_start_from_working_directory() {
     }
   }
   if (!best) {
-    g_current = 'C';
+    g_drives.current = 'C';
     follow_current_directory();
     return;
   }
@@ -99,13 +98,13 @@ void drives_start_from_working_directory() {
     if (j > i) comps.push_back(rest.substr(i, j - i));
     i = j;
   }
-  g_current = best;
-  g_dirs[best] = comps;
+  g_drives.current = best;
+  g_drives.dirs[best] = comps;
 }
 
 void follow_current_directory() {
-  if (!drive_mapped(g_current)) return;
-  if (chdir(current_dir_host(g_current).c_str()) != 0) {
+  if (!drive_mapped(g_drives.current)) return;
+  if (chdir(current_dir_host(g_drives.current).c_str()) != 0) {
     // The directory went away under us; the next command that needs it fails.
   }
 }

@@ -3,21 +3,25 @@
 #include <stdexcept>
 
 namespace {
-ErrorHandler g_handler = nullptr;
-std::string g_subject;
+struct ErrorsState {
+  ErrorHandler handler = nullptr;
+  std::string subject;  // of the last error raised
+};
+ErrorsState g_errors;
 void pass_over(int) {}
 }  // namespace
 
-void set_error_handler(ErrorHandler handler) { g_handler = handler; }
-ErrorHandler current_error_handler() { return g_handler; }
+void errors_reset() { g_errors = ErrorsState{}; }
+void set_error_handler(ErrorHandler handler) { g_errors.handler = handler; }
+ErrorHandler current_error_handler() { return g_errors.handler; }
 
 void raise_error(int number, const std::string& subject) {
-  if (!g_handler) throw std::logic_error("error " + std::to_string(number) + " raised with no handler armed");
-  g_subject = subject;
-  g_handler(number);
+  if (!g_errors.handler) throw std::logic_error("error " + std::to_string(number) + " raised with no handler armed");
+  g_errors.subject = subject;
+  g_errors.handler(number);
 }
 
-const std::string& last_error_subject() { return g_subject; }
+const std::string& last_error_subject() { return g_errors.subject; }
 
-PassOverErrors::PassOverErrors() : saved_(g_handler) { g_handler = pass_over; }
-PassOverErrors::~PassOverErrors() { g_handler = saved_; }
+PassOverErrors::PassOverErrors() : saved_(g_errors.handler) { g_errors.handler = pass_over; }
+PassOverErrors::~PassOverErrors() { g_errors.handler = saved_; }

@@ -18,6 +18,7 @@ enum ErrorNumber {
 
 using ErrorHandler = void (*)(int number);
 
+void errors_reset();  // no handler armed, no subject
 void set_error_handler(ErrorHandler handler);
 ErrorHandler current_error_handler();
 // subject: the DOS name the failing service was given, when it had one.

@@ -3,13 +3,16 @@
 #include <cstdio>
 
 namespace {
-std::string g_notes;
-}
+struct ExitNotesState {
+  std::string notes;
+};
+ExitNotesState g_exit_notes;
+}  // namespace
 
-void add_exit_note(const std::string& text) { g_notes += "keepsake: " + text + "\n"; }
+void add_exit_note(const std::string& text) { g_exit_notes.notes += "keepsake: " + text + "\n"; }
 void print_exit_notes() {
-  std::fputs(g_notes.c_str(), stderr);
-  g_notes.clear();
+  std::fputs(g_exit_notes.notes.c_str(), stderr);
+  clear_exit_notes();
 }
-void clear_exit_notes() { g_notes.clear(); }
-const std::string& exit_notes() { return g_notes; }
+void clear_exit_notes() { g_exit_notes = ExitNotesState{}; }
+const std::string& exit_notes() { return g_exit_notes.notes; }

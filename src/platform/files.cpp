@@ -22,7 +22,6 @@ struct OpenFile {
   bool batch = false;   // the job's batch file, being written
   std::string written;  // what went into it
 };
-OpenFile g_files[8];
 
 // The batch file as it was written and closed.
 struct WrittenBatch {
@@ -31,7 +30,12 @@ struct WrittenBatch {
   ino_t ino = 0;
   std::string data;
 };
-WrittenBatch g_batch;
+
+struct FilesState {
+  OpenFile open[8];  // by file number; 0 is never used
+  WrittenBatch batch;
+};
+FilesState g_files;
 
 const char* const kBatchName = "TEMPWORK.BAT";
 
@@ -80,7 +84,7 @@ int error_for_errno(int err) {
 
 void open_file(const std::string& dos_name, int number, FileMode mode) {
   if (!valid_number(number)) return raise_error(kErrBadFileNumber, dos_name);
-  if (g_files[number].fd >= 0) return raise_error(kErrFileAlreadyOpen, dos_name);
+  if (g_files.open[number].fd >= 0) return raise_error(kErrFileAlreadyOpen, dos_name);
   DosPath p = resolve_dos_path(dos_name);
   if (p.error) return raise_error(p.error, dos_name);
   if (p.components.empty()) return raise_error(kErrAccess, dos_name);  // the root itself
@@ -96,20 +100,20 @@ void open_file(const std::string& dos_name, int number, FileMode mode) {
   if (batch) {
     flags |= O_EXCL;  // a fresh file, never one somebody else prepared
     perms = 0600;
-    g_batch = WrittenBatch{};
+    g_files.batch = WrittenBatch{};
   }
   int fd = open_safely(p.host, flags, own, perms);
   if (fd < 0) return raise_error(error_for_errno(errno), dos_name);
-  g_files[number] = OpenFile{};
-  g_files[number].fd = fd;
-  g_files[number].mode = mode;
-  g_files[number].batch = batch;
+  g_files.open[number] = OpenFile{};
+  g_files.open[number].fd = fd;
+  g_files.open[number].mode = mode;
+  g_files.open[number].batch = batch;
 }
 
 void read_line(int number, std::string& line) {
-  if (!valid_number(number) || g_files[number].fd < 0 || g_files[number].mode != FileMode::input)
+  if (!valid_number(number) || g_files.open[number].fd < 0 || g_files.open[number].mode != FileMode::input)
     return raise_error(kErrBadFileNumber);
-  OpenFile& f = g_files[number];
+  OpenFile& f = g_files.open[number];
   if (f.pos >= f.buffer.size() && (f.eof || !fill(f))) return raise_error(kErrInputPastEnd);
   std::string out;
   for (;;) {
@@ -128,9 +132,9 @@ void read_line(int number, std::string& line) {
 }
 
 void write_text(int number, const std::string& text, bool line_end) {
-  if (!valid_number(number) || g_files[number].fd < 0 || g_files[number].mode == FileMode::input)
+  if (!valid_number(number) || g_files.open[number].fd < 0 || g_files.open[number].mode == FileMode::input)
     return raise_error(kErrBadFileNumber);
-  OpenFile& f = g_files[number];
+  OpenFile& f = g_files.open[number];
   std::string data = text;
   if (line_end) data += "\r\n";
   size_t n = write_all(f.fd, data.data(), data.size());
@@ -140,20 +144,25 @@ void write_text(int number, const std::string& text, bool line_end) {
 
 void close_file(int number) {
   if (!valid_number(number)) return raise_error(kErrBadFileNumber);
-  if (g_files[number].fd < 0) return;  // closing a closed number is harmless, as in BASIC
-  OpenFile f = std::move(g_files[number]);
-  g_files[number] = OpenFile{};
+  if (g_files.open[number].fd < 0) return;  // closing a closed number is harmless, as in BASIC
+  OpenFile f = std::move(g_files.open[number]);
+  g_files.open[number] = OpenFile{};
   struct stat st {};
   bool known = f.batch && fstat(f.fd, &st) == 0;
   if (close(f.fd) != 0 && errno != EINTR) return raise_error(error_for_errno(errno));
-  if (known) g_batch = WrittenBatch{true, st.st_dev, st.st_ino, std::move(f.written)};
+  if (known) g_files.batch = WrittenBatch{true, st.st_dev, st.st_ino, std::move(f.written)};
 }
 
 void close_all_files() {
   for (int i = 1; i <= 7; ++i) {
-    if (g_files[i].fd >= 0) close(g_files[i].fd);
-    g_files[i] = OpenFile{};
+    if (g_files.open[i].fd >= 0) close(g_files.open[i].fd);
+    g_files.open[i] = OpenFile{};
   }
+}
+
+void files_reset() {
+  close_all_files();
+  g_files = FilesState{};
 }
 
 void delete_file(const std::string& dos_name) {
@@ -162,10 +171,10 @@ void delete_file(const std::string& dos_name) {
   if (!p.exists) return raise_error(kErrFileNotFound, dos_name);
   if (p.is_directory) return raise_error(kErrAccess, dos_name);
   if (unlink(p.host.c_str()) != 0) return raise_error(error_for_errno(errno), dos_name);
-  if (!p.components.empty() && ucase(p.components.back()) == kBatchName) g_batch = WrittenBatch{};
+  if (!p.components.empty() && ucase(p.components.back()) == kBatchName) g_files.batch = WrittenBatch{};
 }
 
-bool file_is_open(int number) { return valid_number(number) && g_files[number].fd >= 0; }
+bool file_is_open(int number) { return valid_number(number) && g_files.open[number].fd >= 0; }
 
 bool remove_leftover(const std::string& dos_name, std::string& why) {
   DosPath p = resolve_dos_path(dos_name);
@@ -188,7 +197,7 @@ bool remove_leftover(const std::string& dos_name, std::string& why) {
 }
 
 bool read_written_batch(const std::string& host_path, std::vector<std::string>& lines, std::string& why) {
-  if (!g_batch.valid) {
+  if (!g_files.batch.valid) {
     why = "this job did not write it";
     return false;
   }
@@ -199,14 +208,14 @@ bool read_written_batch(const std::string& host_path, std::vector<std::string>& 
   }
   struct stat st {};
   std::string data;
-  bool same = fstat(fd, &st) == 0 && st.st_dev == g_batch.dev && st.st_ino == g_batch.ino;
-  if (same) read_all(fd, data, g_batch.data.size());
+  bool same = fstat(fd, &st) == 0 && st.st_dev == g_files.batch.dev && st.st_ino == g_files.batch.ino;
+  if (same) read_all(fd, data, g_files.batch.data.size());
   close(fd);
   if (!same) {
     why = "another file was put in its place";
     return false;
   }
-  if (data != g_batch.data) {
+  if (data != g_files.batch.data) {
     why = "it was changed after it was written";
     return false;
   }

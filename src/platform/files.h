@@ -17,6 +17,7 @@ void read_line(int number, std::string& line);
 void write_text(int number, const std::string& text, bool line_end = true);  // line end is CR LF
 void close_file(int number);
 void close_all_files();
+void files_reset();  // every file closed, no batch file written
 void delete_file(const std::string& dos_name);
 bool file_is_open(int number);
 // The error number of a failed host call, by its errno (see the table in

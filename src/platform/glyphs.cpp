@@ -8,7 +8,10 @@
 #include "platform/cp437.h"
 
 namespace {
-Charset g_charset = Charset::utf8;
+struct GlyphsState {
+  Charset charset = Charset::utf8;
+};
+GlyphsState g_glyphs;
 
 // Box lines as + - = |, shades as . : #, blocks as #, arrows as < > ^ v,
 // letters without their accents.
@@ -67,18 +70,18 @@ void use_locale_charset() {
     size_t dot = name.find('.');
     if (dot != std::string::npos) codeset = name.substr(dot + 1, name.find('@', dot) - dot - 1);
   }
-  g_charset = charset_for_codeset(codeset);
+  g_glyphs.charset = charset_for_codeset(codeset);
   // DOS names are compared byte by byte, whatever the user's locale folds
   std::setlocale(LC_ALL, "C");
 }
 
-void set_charset(Charset charset) { g_charset = charset; }
-Charset charset() { return g_charset; }
+void set_charset(Charset charset) { g_glyphs.charset = charset; }
+Charset charset() { return g_glyphs.charset; }
 
 char ascii_glyph(uint8_t byte) { return kAscii[byte]; }
 
 void append_glyph(std::string& out, uint8_t byte) {
-  switch (g_charset) {
+  switch (g_glyphs.charset) {
     case Charset::utf8: append_utf8(out, cp437_to_unicode(byte)); return;
     case Charset::cp437:
       // the control range (and 9Bh, a CSI on the Linux console) would act

@@ -17,14 +17,17 @@
 #include "platform/text.h"
 
 namespace {
-int g_errorlevel = 0;
-std::function<void(const std::string&)> g_observer;
-
 struct Batch {
   std::vector<std::string> lines;
   size_t next = 0;
 };
-Batch* g_batch = nullptr;
+
+struct InterpreterState {
+  int errorlevel = 0;
+  std::function<void(const std::string&)> observer;
+  Batch* batch = nullptr;  // the batch file running, if one is
+};
+InterpreterState g_interpreter;
 
 // What parts the words of a line (as words() parts them).
 const char* const kBlanks = " \t\n\v\f\r";
@@ -143,7 +146,7 @@ RunStatus if_errorlevel(const std::string& line, const std::string&) {
   size_t i = negate ? 2 : 1;
   if (w.size() > i + 2 && ucase(w[i]) == "ERRORLEVEL") {
     int n = std::atoi(w[i + 1].c_str());
-    bool cond = g_errorlevel >= n;
+    bool cond = g_interpreter.errorlevel >= n;
     if (negate) cond = !cond;
     if (!cond) return RunStatus::done;
     // the command after the number
@@ -159,17 +162,17 @@ RunStatus if_errorlevel(const std::string& line, const std::string&) {
 }
 
 RunStatus go_to(const std::string&, const std::string& rest) {
-  if (!g_batch) return RunStatus::done;
+  if (!g_interpreter.batch) return RunStatus::done;
   std::string want = label_key(rest);
-  for (size_t i = 0; i < g_batch->lines.size(); ++i) {
-    std::string l = trim(g_batch->lines[i]);
+  for (size_t i = 0; i < g_interpreter.batch->lines.size(); ++i) {
+    std::string l = trim(g_interpreter.batch->lines[i]);
     if (!l.empty() && l[0] == ':' && label_key(l.substr(1)) == want) {
-      g_batch->next = i + 1;
+      g_interpreter.batch->next = i + 1;
       return RunStatus::done;
     }
   }
   print_text("Label not found", true);
-  g_batch->next = g_batch->lines.size();
+  g_interpreter.batch->next = g_interpreter.batch->lines.size();
   return RunStatus::failed;
 }
 
@@ -195,12 +198,12 @@ RunStatus change_drive(char letter) {
 RunStatus run_outside_program(const std::vector<std::string>& w) {
   ChildResult r = run_arj(std::vector<std::string>(w.begin() + 1, w.end()));
   if (!r.started) return RunStatus::not_started;
-  g_errorlevel = r.exit_code;
+  g_interpreter.errorlevel = r.exit_code;
   return RunStatus::done;
 }
 
 RunStatus run_line(const std::string& raw) {
-  if (g_observer) g_observer(raw);
+  if (g_interpreter.observer) g_interpreter.observer(raw);
   std::string line = trim(raw);
   while (!line.empty() && line[0] == '@') line = trim(line.substr(1));
   if (line.empty() || line[0] == ':') return RunStatus::done;
@@ -229,17 +232,17 @@ RunStatus run_batch(const std::string& name) {
     add_exit_note("the batch file " + ucase(name) + " was not run: " + why);
     return RunStatus::not_started;
   }
-  if (g_batch) {
-    g_batch->lines = lines;
-    g_batch->next = 0;
+  if (g_interpreter.batch) {
+    g_interpreter.batch->lines = lines;
+    g_interpreter.batch->next = 0;
     return RunStatus::done;
   }
   Batch b;
   b.lines = lines;
   struct Current {  // no batch again however this one ends
-    ~Current() { g_batch = nullptr; }
+    ~Current() { g_interpreter.batch = nullptr; }
   } current;
-  g_batch = &b;
+  g_interpreter.batch = &b;
   RunStatus worst = RunStatus::done;
   while (b.next < b.lines.size()) {
     std::string l = b.lines[b.next++];
@@ -255,6 +258,8 @@ RunStatus run_command(const std::string& line) {
   return run_line(line);
 }
 
-int errorlevel() { return g_errorlevel; }
-void interpreter_reset() { g_errorlevel = 0; }
-void set_command_observer(std::function<void(const std::string&)> observer) { g_observer = std::move(observer); }
+int errorlevel() { return g_interpreter.errorlevel; }
+void interpreter_reset() { g_interpreter = InterpreterState{}; }
+void set_command_observer(std::function<void(const std::string&)> observer) {
+  g_interpreter.observer = std::move(observer);
+}

@@ -13,6 +13,6 @@ enum class RunStatus {
 
 RunStatus run_command(const std::string& line);
 int errorlevel();
-void interpreter_reset();
+void interpreter_reset();  // errorlevel 0, no observer
 // Tests: called with each command line before it runs.
 void set_command_observer(std::function<void(const std::string&)> observer);

@@ -15,21 +15,24 @@
 #include "platform/terminal.h"
 
 namespace {
-KeySource g_source = KeySource::script;
-std::deque<std::string> g_queue;
-KeyDecoder g_decoder;
-bool g_ended = false;
-int g_escape_ms = 25;
-int g_pause_ms = 220;
-bool g_no_wait = false;  // an animation step just waited: the next poll only looks
-void (*g_observer)(const std::string&) = nullptr;
-void (*g_wait_observer)() = nullptr;
-
-// The signals after which the screen is drawn again (a resize, a resume):
-// held back while the screen is brought up to date, let through only
-// inside the wait, so that one arriving in between still ends the wait.
-sigset_t g_waiting_mask;
-const sigset_t* g_mask = nullptr;
+struct KeyboardState {
+  KeySource source = KeySource::script;
+  std::deque<std::string> queue;  // keys read or scripted, not yet handed out
+  KeyDecoder decoder;
+  bool ended = false;  // the input ended (the queue may still hold keys)
+  int escape_ms = 25;
+  int pause_ms = 220;
+  bool no_wait = false;  // an animation step just waited: the next poll only looks
+  void (*observer)(const std::string&) = nullptr;
+  void (*wait_observer)() = nullptr;
+  // The signals after which the screen is drawn again (a resize, a resume):
+  // held back while the screen is brought up to date, let through only
+  // inside the wait (mask points to waiting_mask then), so that one
+  // arriving in between still ends the wait.
+  sigset_t waiting_mask{};
+  const sigset_t* mask = nullptr;
+};
+KeyboardState g_keyboard;
 
 // Waits up to ms (-1: for as long as it takes) for standard input; true
 // when something can be read. A signal ends the wait early.
@@ -43,51 +46,51 @@ bool wait_input(int ms, const sigset_t* mask) {
 // Nothing animates: block until a key, the end of the input or a signal
 // comes (no wake-ups at a still screen); after an animation step, only look.
 int idle_wait() {
-  int ms = g_no_wait ? 0 : -1;
-  g_no_wait = false;
+  int ms = g_keyboard.no_wait ? 0 : -1;
+  g_keyboard.no_wait = false;
   return ms;
 }
 
 void present() {
   present_screen();
-  if (g_wait_observer) g_wait_observer();
+  if (g_keyboard.wait_observer) g_keyboard.wait_observer();
 }
 
 void fill_from_terminal() {
-  int wait = g_decoder.pending() ? g_escape_ms : idle_wait();
-  if (!wait_input(wait, g_mask)) {
-    if (g_decoder.pending()) {
+  int wait = g_keyboard.decoder.pending() ? g_keyboard.escape_ms : idle_wait();
+  if (!wait_input(wait, g_keyboard.mask)) {
+    if (g_keyboard.decoder.pending()) {
       std::vector<std::string> out;
-      g_decoder.timeout(out);
-      for (auto& k : out) g_queue.push_back(k);
+      g_keyboard.decoder.timeout(out);
+      for (auto& k : out) g_keyboard.queue.push_back(k);
     }
     return;
   }
   unsigned char buf[64];
   ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
   if (n == 0) {
-    g_ended = true;
+    g_keyboard.ended = true;
     return;
   }
   if (n < 0) {
-    if (errno != EINTR && errno != EAGAIN) g_ended = true;
+    if (errno != EINTR && errno != EAGAIN) g_keyboard.ended = true;
     return;
   }
   std::vector<std::string> out;
-  for (ssize_t i = 0; i < n; ++i) g_decoder.feed(buf[i], out);
-  for (auto& k : out) g_queue.push_back(k);
+  for (ssize_t i = 0; i < n; ++i) g_keyboard.decoder.feed(buf[i], out);
+  for (auto& k : out) g_keyboard.queue.push_back(k);
 }
 
 // One byte at a time, so that a program started later reads the rest.
 void fill_from_pipe() {
-  if (!wait_input(idle_wait(), g_mask)) return;
+  if (!wait_input(idle_wait(), g_keyboard.mask)) return;
   unsigned char c;
   ssize_t n = read(STDIN_FILENO, &c, 1);
   if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
-    g_ended = true;
+    g_keyboard.ended = true;
     return;
   }
-  if (n == 1) g_queue.push_back(std::string(1, static_cast<char>(c)));
+  if (n == 1) g_keyboard.queue.push_back(std::string(1, static_cast<char>(c)));
 }
 
 bool next_key(std::string& key) {
@@ -98,56 +101,58 @@ bool next_key(std::string& key) {
   sigaddset(&held, SIGWINCH);
   sigaddset(&held, SIGCONT);
   sigprocmask(SIG_BLOCK, &held, &old);
-  g_waiting_mask = old;
-  g_mask = &g_waiting_mask;
+  g_keyboard.waiting_mask = old;
+  g_keyboard.mask = &g_keyboard.waiting_mask;
   present();
   if (!terminal_visible()) {
     // Only the too-small notice is up: keys typed at it were typed blind,
     // and are dropped; piped keys wait for the screen. A resize ends the wait.
-    if (g_source == KeySource::terminal && !g_ended) {
+    if (g_keyboard.source == KeySource::terminal && !g_keyboard.ended) {
       fill_from_terminal();
-      g_queue.clear();
+      g_keyboard.queue.clear();
     } else {
-      ppoll(nullptr, 0, nullptr, g_mask);
+      ppoll(nullptr, 0, nullptr, g_keyboard.mask);
     }
-    g_mask = nullptr;
+    g_keyboard.mask = nullptr;
     sigprocmask(SIG_SETMASK, &old, nullptr);
     return false;
   }
-  if (g_queue.empty() && !g_ended) {
-    switch (g_source) {
+  if (g_keyboard.queue.empty() && !g_keyboard.ended) {
+    switch (g_keyboard.source) {
       case KeySource::terminal: fill_from_terminal(); break;
       case KeySource::pipe: fill_from_pipe(); break;
-      case KeySource::script: g_ended = true; break;
+      case KeySource::script: g_keyboard.ended = true; break;
     }
   }
-  g_mask = nullptr;
+  g_keyboard.mask = nullptr;
   sigprocmask(SIG_SETMASK, &old, nullptr);
-  if (g_queue.empty()) return false;
-  key = g_queue.front();
-  g_queue.pop_front();
+  if (g_keyboard.queue.empty()) return false;
+  key = g_keyboard.queue.front();
+  g_keyboard.queue.pop_front();
   if (key.empty()) return false;  // a scripted poll that finds nothing
-  if (g_observer) g_observer(key);
+  if (g_keyboard.observer) g_keyboard.observer(key);
   return true;
 }
 }  // namespace
 
+void keyboard_reset() { g_keyboard = KeyboardState{}; }
+
 void keyboard_use(KeySource source) {
-  g_source = source;
-  g_queue.clear();
-  g_decoder = KeyDecoder();
-  g_ended = false;
+  g_keyboard.source = source;
+  g_keyboard.queue.clear();
+  g_keyboard.decoder = KeyDecoder();
+  g_keyboard.ended = false;
 }
 
 void keyboard_script(const std::vector<std::string>& keys) {
-  g_source = KeySource::script;
-  g_queue.assign(keys.begin(), keys.end());
-  g_ended = false;
+  g_keyboard.source = KeySource::script;
+  g_keyboard.queue.assign(keys.begin(), keys.end());
+  g_keyboard.ended = false;
 }
 
-void keyboard_set_escape_timeout_ms(int ms) { g_escape_ms = ms; }
-void keyboard_on_key(void (*observer)(const std::string&)) { g_observer = observer; }
-void keyboard_on_wait(void (*observer)()) { g_wait_observer = observer; }
+void keyboard_set_escape_timeout_ms(int ms) { g_keyboard.escape_ms = ms; }
+void keyboard_on_key(void (*observer)(const std::string&)) { g_keyboard.observer = observer; }
+void keyboard_on_wait(void (*observer)()) { g_keyboard.wait_observer = observer; }
 
 std::string poll_keyboard() {
   std::string key;
@@ -173,22 +178,22 @@ void wait_any_key() {
   }
 }
 
-bool keyboard_reads_terminal() { return g_source == KeySource::terminal; }
+bool keyboard_reads_terminal() { return g_keyboard.source == KeySource::terminal; }
 
-bool keyboard_input_ended() { return g_ended && g_queue.empty(); }
+bool keyboard_input_ended() { return g_keyboard.ended && g_keyboard.queue.empty(); }
 
-void set_animation_pause_ms(int ms) { g_pause_ms = ms; }
+void set_animation_pause_ms(int ms) { g_keyboard.pause_ms = ms; }
 
 void animation_pause() {
-  if (g_pause_ms <= 0) {
-    if (g_wait_observer) g_wait_observer();
+  if (g_keyboard.pause_ms <= 0) {
+    if (g_keyboard.wait_observer) g_keyboard.wait_observer();
     return;
   }
   present();
-  if (!g_queue.empty() || g_source == KeySource::script) return;
+  if (!g_keyboard.queue.empty() || g_keyboard.source == KeySource::script) return;
   // the step has had its pause: the key check that follows only looks
-  g_no_wait = true;
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_pause_ms);
+  g_keyboard.no_wait = true;
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_keyboard.pause_ms);
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
     if (left <= 0) return;

@@ -6,6 +6,7 @@
 
 enum class KeySource { terminal, pipe, script };
 
+void keyboard_reset();  // the script source with no keys; no observers, the usual timings
 void keyboard_use(KeySource source);                   // terminal and pipe read standard input
 // Queues keys for the script source; an empty text is a poll that finds no key.
 void keyboard_script(const std::vector<std::string>& keys);

@@ -3,15 +3,18 @@
 #include <cstdlib>
 
 namespace {
-bool g_monochrome = false;
-}
+struct MonochromeState {
+  bool on = false;
+};
+MonochromeState g_monochrome;
+}  // namespace
 
 void use_no_color_environment() {
   const char* v = std::getenv("NO_COLOR");
-  g_monochrome = v && *v;
+  g_monochrome.on = v && *v;
 }
-void set_monochrome(bool on) { g_monochrome = on; }
-bool monochrome() { return g_monochrome; }
+void set_monochrome(bool on) { g_monochrome.on = on; }
+bool monochrome() { return g_monochrome.on; }
 
 std::string monochrome_sgr(uint8_t attr) {
   std::string s = "\x1b[0";

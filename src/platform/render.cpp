@@ -180,6 +180,15 @@ uint8_t clearing_colour(const uint8_t* cells) {
     if (count[a] > count[best]) best = a;
   return static_cast<uint8_t>(best);
 }
+
+int cursor_shape(const Frame& f) { return (f.cursor_stop - f.cursor_start) >= 3 ? 1 : 3; }
+
+// The terminal already shows the frame, cursor and all: nothing to send.
+bool shown(const RenderState& st, const Frame& f) {
+  if (!st.known || std::memcmp(st.cells, f.cells, kVideoBytes) != 0) return false;
+  if (!f.cursor_visible) return st.visible == 0;
+  return st.visible == 1 && st.row == f.cursor_row && st.col == f.cursor_col && st.shape == cursor_shape(f);
+}
 }  // namespace
 
 Frame current_frame() {
@@ -198,6 +207,7 @@ std::string sgr_for(uint8_t attr) {
 }
 
 std::string render_frame(RenderState& st, const Frame& f) {
+  if (shown(st, f)) return "";  // a still screen costs one comparison
   const Pen start = st.known ? Pen{.attr = st.attr, .row = st.row, .col = st.col} : Pen{.attr = -1, .row = 0, .col = 0};
   // Either the changes over what the terminal shows, or a screen erased in
   // the colour of most blanks and then the cells that differ from it:
@@ -225,7 +235,7 @@ std::string render_frame(RenderState& st, const Frame& f) {
   }
   std::memcpy(st.cells, f.cells, kVideoBytes);
   st.known = true;
-  int shape = (f.cursor_stop - f.cursor_start) >= 3 ? 1 : 3;
+  int shape = cursor_shape(f);
   if (f.cursor_visible) {
     move_to(out, pen, f.cursor_row, f.cursor_col);
     if (st.shape != shape) {

@@ -25,5 +25,6 @@ struct Frame {
 
 Frame current_frame();               // the console as it stands
 std::string sgr_for(uint8_t attr);   // the colour sequence of an attribute
-// Bytes that bring the terminal from st to frame; st is updated.
+// Bytes that bring the terminal from st to frame; st is updated. None,
+// after one comparison, when st already shows the frame.
 std::string render_frame(RenderState& st, const Frame& frame);

@@ -9,13 +9,16 @@
 #include "platform/terminal.h"
 
 namespace {
-bool g_record = false;
-std::vector<Tone> g_tones;
+struct SpeakerState {
+  bool record = false;  // tests: tones are recorded, not played
+  std::vector<Tone> tones;
+};
+SpeakerState g_speaker;
 }  // namespace
 
 void tone(int hz, int ticks) {
-  if (g_record) {
-    g_tones.push_back({hz, ticks});
+  if (g_speaker.record) {
+    g_speaker.tones.push_back({hz, ticks});
     return;
   }
   if (terminal_drawing()) {
@@ -25,6 +28,7 @@ void tone(int hz, int ticks) {
   std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(ticks * 1000000.0 / 18.2)));
 }
 
-void speaker_record(bool on) { g_record = on; }
-const std::vector<Tone>& recorded_tones() { return g_tones; }
-void clear_recorded_tones() { g_tones.clear(); }
+void speaker_reset() { g_speaker = SpeakerState{}; }
+void speaker_record(bool on) { g_speaker.record = on; }
+const std::vector<Tone>& recorded_tones() { return g_speaker.tones; }
+void clear_recorded_tones() { g_speaker.tones.clear(); }

@@ -9,6 +9,7 @@ struct Tone {
 
 // Plays a tone; tones play one after the other, each for its time.
 void tone(int hz, int ticks);
+void speaker_reset();  // tones played, none recorded
 // Tests: record tones instead of playing them.
 void speaker_record(bool on);
 const std::vector<Tone>& recorded_tones();

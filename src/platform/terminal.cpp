@@ -17,16 +17,22 @@
 #include "platform/render.h"
 
 namespace {
-bool g_drawing = false;
-termios g_saved{};
-bool g_have_saved = false;
-RenderState g_state;
+// drawing, saved and have_saved are set by terminal_start before it
+// installs the signal handlers, which only read them.
+struct TerminalState {
+  bool drawing = false;
+  termios saved{};  // the terminal's modes as they were
+  bool have_saved = false;
+  RenderState screen;  // what the terminal shows
+  bool small = false;  // only the notice asking to enlarge it is up
+  int rows = 0, cols = 0;
+};
+TerminalState g_terminal;
+// Set by the signal handlers.
 volatile sig_atomic_t g_resized = 1;
 volatile sig_atomic_t g_redraw = 0;
 volatile sig_atomic_t g_finished = 0;
 volatile sig_atomic_t g_handed_over = 0;  // a started program owns the terminal
-bool g_small = false;
-int g_term_rows = 0, g_term_cols = 0;
 
 void write_out(const char* p, size_t n) { write_all(STDOUT_FILENO, p, n); }
 void write_str(const char* s) { write_out(s, std::strlen(s)); }
@@ -44,8 +50,8 @@ char* put_number(char* p, int v) {
 }
 
 void raw_mode() {
-  if (!g_have_saved) return;
-  termios raw = g_saved;
+  if (!g_terminal.have_saved) return;
+  termios raw = g_terminal.saved;
   raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw.c_cflag |= CS8;
@@ -58,8 +64,8 @@ void raw_mode() {
 // Everything back as it was; the cursor at row, col (1-based; 0: unchanged).
 // Only async-signal-safe calls.
 void restore(int row, int col, bool newline) {
-  if (g_have_saved) tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved);
-  if (!g_drawing) return;
+  if (g_terminal.have_saved) tcsetattr(STDIN_FILENO, TCSADRAIN, &g_terminal.saved);
+  if (!g_terminal.drawing) return;
   char buf[64];
   char* p = buf;
   const char* reset = "\x1b[r\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h";
@@ -133,19 +139,19 @@ void on_terminate() {
 void read_size() {
   winsize ws{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0) {
-    g_term_rows = ws.ws_row;
-    g_term_cols = ws.ws_col;
+    g_terminal.rows = ws.ws_row;
+    g_terminal.cols = ws.ws_col;
   } else {
-    g_term_rows = kScreenRows;
-    g_term_cols = kScreenCols;
+    g_terminal.rows = kScreenRows;
+    g_terminal.cols = kScreenCols;
   }
 }
 }  // namespace
 
 bool terminal_start() {
   if (!isatty(STDOUT_FILENO)) return false;
-  g_drawing = true;
-  if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &g_saved) == 0) g_have_saved = true;
+  g_terminal.drawing = true;
+  if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &g_terminal.saved) == 0) g_terminal.have_saved = true;
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE}) install(sig, on_fatal_signal);
   install(SIGTSTP, on_stop);
   install(SIGCONT, on_continue);
@@ -154,13 +160,13 @@ bool terminal_start() {
   std::set_terminate(on_terminate);
   raw_mode();
   write_str("\x1b[?7l");
-  g_state.known = false;
+  g_terminal.screen.known = false;
   return true;
 }
 
-bool terminal_drawing() { return g_drawing && !g_finished; }
+bool terminal_drawing() { return g_terminal.drawing && !g_finished; }
 
-bool terminal_visible() { return !terminal_drawing() || g_handed_over || !g_small; }
+bool terminal_visible() { return !terminal_drawing() || g_handed_over || !g_terminal.small; }
 
 std::string terminal_refusal() {
   if (!isatty(STDOUT_FILENO)) return "";
@@ -175,32 +181,23 @@ void present_screen() {
   if (g_redraw) {
     g_redraw = 0;
     write_str("\x1b[?7l");
-    g_state = RenderState();
+    g_terminal.screen = RenderState();
   }
   if (g_resized) {
     g_resized = 0;
     read_size();
-    bool small = g_term_rows < kScreenRows || g_term_cols < kScreenCols;
+    bool small = g_terminal.rows < kScreenRows || g_terminal.cols < kScreenCols;
     if (small) {
       std::string note = "\x1b[0m\x1b[2J\x1b[H\x1b[?25lkeepsake needs 80x25;\r\nthis terminal is " +
-                         std::to_string(g_term_cols) + "x" + std::to_string(g_term_rows) + ".\r\nPlease enlarge it.";
+                         std::to_string(g_terminal.cols) + "x" + std::to_string(g_terminal.rows) +
+                         ".\r\nPlease enlarge it.";
       write_out(note.data(), note.size());
     }
-    if (small || g_small) g_state = RenderState();
-    g_small = small;
+    if (small || g_terminal.small) g_terminal.screen = RenderState();
+    g_terminal.small = small;
   }
-  if (g_small) return;
-  // a still screen costs one comparison
-  static uint8_t last_cells[kVideoBytes];
-  static int last_cursor[5] = {-1};
-  Frame f = current_frame();
-  int cursor[5] = {f.cursor_row, f.cursor_col, f.cursor_visible, f.cursor_start, f.cursor_stop};
-  if (g_state.known && std::memcmp(last_cells, f.cells, kVideoBytes) == 0 &&
-      std::memcmp(last_cursor, cursor, sizeof cursor) == 0)
-    return;
-  std::memcpy(last_cells, f.cells, kVideoBytes);
-  std::memcpy(last_cursor, cursor, sizeof cursor);
-  std::string out = render_frame(g_state, f);
+  if (g_terminal.small) return;
+  std::string out = render_frame(g_terminal.screen, current_frame());
   if (!out.empty()) write_out(out.data(), out.size());
 }
 
@@ -215,13 +212,13 @@ int last_text_row() {
 
 void terminal_finish() {
   if (g_finished) return;
-  if (g_drawing) present_screen();
+  if (g_terminal.drawing) present_screen();
   g_finished = 1;
   // what comes next (the shell prompt, the notes on standard error) starts
   // on a row of its own, below the last text of the screen
   int row = cursor_row(), col = cursor_column();
   int last = last_text_row();
-  if (g_small) {
+  if (g_terminal.small) {
     row = 4;  // below the three lines of the notice
     col = 1;
   } else if (col != 1 || row <= last) {
@@ -259,7 +256,7 @@ void terminal_hand_over() {
   s += sgr_for(current_attribute()) + "\x1b[?7h\x1b[0 q\x1b[?25h";
   write_out(s.data(), s.size());
   g_handed_over = 1;
-  if (g_have_saved) tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved);
+  if (g_terminal.have_saved) tcsetattr(STDIN_FILENO, TCSADRAIN, &g_terminal.saved);
 }
 
 void terminal_take_back() {
@@ -267,6 +264,6 @@ void terminal_take_back() {
   g_handed_over = 0;
   raw_mode();
   write_str("\x1b[r\x1b[?7l");
-  g_state = RenderState();
+  g_terminal.screen = RenderState();
   g_resized = 1;
 }
