@@ -1,20 +1,22 @@
 #include "platform/errors.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace {
-ErrorHandler g_handler = nullptr;
+ErrorHandler g_handler;
 std::string g_subject;
 void pass_over(int) {}
 }  // namespace
 
-void set_error_handler(ErrorHandler handler) { g_handler = handler; }
+void set_error_handler(ErrorHandler handler) { g_handler = std::move(handler); }
 ErrorHandler current_error_handler() { return g_handler; }
 
 void raise_error(int number, const std::string& subject) {
   if (!g_handler) throw std::logic_error("error " + std::to_string(number) + " raised with no handler armed");
   g_subject = subject;
-  g_handler(number);
+  ErrorHandler handler = g_handler;  // a handler may arm another while it runs
+  handler(number);
 }
 
 const std::string& last_error_subject() { return g_subject; }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <deque>
+#include <utility>
 
 #include "platform/child.h"
 #include "platform/exit_notes.h"
@@ -22,8 +23,8 @@ bool g_ended = false;
 int g_escape_ms = 25;
 int g_pause_ms = 220;
 bool g_no_wait = false;  // an animation step just waited: the next poll only looks
-void (*g_observer)(const std::string&) = nullptr;
-void (*g_wait_observer)() = nullptr;
+std::function<void(const std::string&)> g_observer;
+std::function<void()> g_wait_observer;
 
 // The signals after which the screen is drawn again (a resize, a resume):
 // held back while the screen is brought up to date, let through only
@@ -146,8 +147,8 @@ void keyboard_script(const std::vector<std::string>& keys) {
 }
 
 void keyboard_set_escape_timeout_ms(int ms) { g_escape_ms = ms; }
-void keyboard_on_key(void (*observer)(const std::string&)) { g_observer = observer; }
-void keyboard_on_wait(void (*observer)()) { g_wait_observer = observer; }
+void keyboard_on_key(std::function<void(const std::string&)> observer) { g_observer = std::move(observer); }
+void keyboard_on_wait(std::function<void()> observer) { g_wait_observer = std::move(observer); }
 
 std::string poll_keyboard() {
   std::string key;
