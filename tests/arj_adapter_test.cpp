@@ -13,10 +13,10 @@
 #include "test_support.h"
 
 namespace {
-struct Fixture {
+class ArjAdapter : public HeadlessTest {
+ protected:
   TempDir root;
-  Fixture() {
-    headless_reset();
+  ArjAdapter() {
     make_dirs(root / "c/CV30/SUB/DEEP");
     make_dirs(root / "a");
     make_dirs(root / "tmp");
@@ -40,40 +40,38 @@ struct Fixture {
     run_command("C:");
     run_command("CD\\CV30");
   }
-  ~Fixture() { unsetenv("TMPDIR"); }
   void batch(JobKind kind) { write_job_batch(batch_file_lines(kind)); }
   bool tmp_empty() { return std::filesystem::is_empty(root / "tmp"); }
 };
 }  // namespace
 
-TEST(ArjAdapter, RealBackupAcrossVolumesThenRestoreGivesTheTreeBack) {
+TEST_F(ArjAdapter, RealBackupAcrossVolumesThenRestoreGivesTheTreeBack) {
   SKIP_WITHOUT_ARJ();
-  Fixture f;
-  auto original = tree_of(f.root / "c/CV30");
-  f.batch(JobKind::backup);
+  auto original = tree_of(root / "c/CV30");
+  batch(JobKind::backup);
   {
-    StdinFrom answers(f.root / "answers");
+    StdinFrom answers(root / "answers");
     ASSERT_EQ(run_command("TEMPWORK"), RunStatus::done);
   }
-  EXPECT_EQ(read_file(f.root / "c/CV30/TEMP.$$$"), "ALLOK \r\n");
-  EXPECT_TRUE(exists(f.root / "a/keepsake.000"));
-  EXPECT_TRUE(exists(f.root / "a/keepsake.001"));  // 700K does not fit one 360K volume
-  EXPECT_TRUE(exists(f.root / "c/keepsake.idx"));
-  EXPECT_TRUE(f.tmp_empty());
+  EXPECT_EQ(read_file(root / "c/CV30/TEMP.$$$"), "ALLOK \r\n");
+  EXPECT_TRUE(exists(root / "a/keepsake.000"));
+  EXPECT_TRUE(exists(root / "a/keepsake.001"));  // 700K does not fit one 360K volume
+  EXPECT_TRUE(exists(root / "c/keepsake.idx"));
+  EXPECT_TRUE(tmp_empty());
 
   // restore into an emptied host directory
-  std::filesystem::rename(f.root / "c/CV30", f.root / "c/CV30.orig");
-  make_dirs(f.root / "c/CV30");
-  f.batch(JobKind::restore);
+  std::filesystem::rename(root / "c/CV30", root / "c/CV30.orig");
+  make_dirs(root / "c/CV30");
+  batch(JobKind::restore);
   {
-    StdinFrom answers(f.root / "answers");
+    StdinFrom answers(root / "answers");
     ASSERT_EQ(run_command("CD\\CV30"), RunStatus::done);
     ASSERT_EQ(run_command("TEMPWORK.BAT"), RunStatus::done);
   }
-  EXPECT_EQ(read_file(f.root / "c/CV30/TEMP.$$$"), "ALLOK \r\n");
-  std::filesystem::remove(f.root / "c/CV30/TEMP.$$$");
-  std::filesystem::remove(f.root / "c/CV30/TEMPWORK.BAT");
-  auto restored = tree_of(f.root / "c/CV30");
+  EXPECT_EQ(read_file(root / "c/CV30/TEMP.$$$"), "ALLOK \r\n");
+  std::filesystem::remove(root / "c/CV30/TEMP.$$$");
+  std::filesystem::remove(root / "c/CV30/TEMPWORK.BAT");
+  auto restored = tree_of(root / "c/CV30");
   for (const char* gone : {"KEEPSAKE.LOG", "TEST.TMP", "SUB/Scratch.tmp", "SUB/NOTES.BAK"}) {
     EXPECT_EQ(restored.count(gone), 0u) << gone << " should not be in the archive";
     original.erase(gone);
@@ -81,59 +79,45 @@ TEST(ArjAdapter, RealBackupAcrossVolumesThenRestoreGivesTheTreeBack) {
   expect_same_tree(original, restored);
 }
 
-TEST(ArjAdapter, TopLevelDotNameIsRefusedAtOnce) {
-  Fixture f;
-  make_dirs(f.root / "c/CV30/.git");
-  f.batch(JobKind::backup);
+TEST_F(ArjAdapter, TopLevelDotNameIsRefusedAtOnce) {
+  make_dirs(root / "c/CV30/.git");
+  batch(JobKind::backup);
   auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(run_command("TEMPWORK"), RunStatus::not_started);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
-  EXPECT_FALSE(exists(f.root / "a/keepsake.000"));
-  EXPECT_TRUE(f.tmp_empty());
-  EXPECT_EQ(top_level_dot_name(f.root / "c/CV30"), ".git");
+  EXPECT_FALSE(exists(root / "a/keepsake.000"));
+  EXPECT_TRUE(tmp_empty());
+  EXPECT_EQ(top_level_dot_name(root / "c/CV30"), ".git");
 }
 
-TEST(ArjAdapter, ConvertedListIsRemovedWhenArjFails) {
+TEST_F(ArjAdapter, ConvertedListIsRemovedWhenArjFails) {
   SKIP_WITHOUT_ARJ();
-  Fixture f;
-  StdinFrom answers(f.root / "answers");
+  StdinFrom answers(root / "answers");
   // a target directory that does not exist: arj fails with 6
-  drive_map('B', f.root / "nodir");
+  drive_map('B', root / "nodir");
   target_drive = "B";
   EXPECT_EQ(run_command(archive_command_line()), RunStatus::done);
   EXPECT_EQ(errorlevel(), 6);
-  EXPECT_TRUE(f.tmp_empty());
+  EXPECT_TRUE(tmp_empty());
 }
 
-TEST(ArjAdapter, HostArgumentsOfBothCommandLines) {
-  Fixture f;
+TEST_F(ArjAdapter, HostArgumentsOfBothCommandLines) {
   target_drive = "A";
   volume_size = "1440";
   std::vector<std::string> host;
   std::string why;
-  auto words = [](const std::string& s) {
-    std::vector<std::string> w;
-    size_t i = 0;
-    while (i < s.size()) {
-      size_t j = s.find(' ', i);
-      if (j == std::string::npos) j = s.size();
-      if (j > i) w.push_back(s.substr(i, j - i));
-      i = j + 1;
-    }
-    return w;
-  };
-  auto args = words(archive_command_line());
-  ASSERT_TRUE(arj_host_arguments(std::vector<std::string>(args.begin() + 1, args.end()), f.root / "tmp", host, why));
-  std::string c = f.root / "c";
-  std::vector<std::string> want = {"a", "-h*", f.root / "a/keepsake.000", "-r", "-vv1440", "-a1", "-b2", "-i1", "-js", "-jt",
-                                   "-xkeepsake.log", "-x!" + (f.root / "tmp/exclude.lst"), "-ji" + c + "/keepsake.idx",
+  auto args = split_words(archive_command_line());
+  ASSERT_TRUE(arj_host_arguments(std::vector<std::string>(args.begin() + 1, args.end()), root / "tmp", host, why));
+  std::string c = root / "c";
+  std::vector<std::string> want = {"a", "-h*", root / "a/keepsake.000", "-r", "-vv1440", "-a1", "-b2", "-i1", "-js", "-jt",
+                                   "-xkeepsake.log", "-x!" + (root / "tmp/exclude.lst"), "-ji" + c + "/keepsake.idx",
                                    "-w" + c + "/", "-jm", "-xTEMPWORK.BAT", "-xTEMP.$$$", "-xTEST.TMP"};
   EXPECT_EQ(host, want);
-  EXPECT_EQ(read_file(f.root / "tmp/exclude.lst"), "*.TMP\nSUB/NOTES.BAK\n");
-  args = words(extract_command_line());
-  ASSERT_TRUE(arj_host_arguments(std::vector<std::string>(args.begin() + 1, args.end()), f.root / "tmp2", host, why));
-  want = {"x", "-h*", "-&", "-i1", "-jycn", "-vv", f.root / "a/keepsake.000", c + "/CV30/"};
+  EXPECT_EQ(read_file(root / "tmp/exclude.lst"), "*.TMP\nSUB/NOTES.BAK\n");
+  args = split_words(extract_command_line());
+  ASSERT_TRUE(arj_host_arguments(std::vector<std::string>(args.begin() + 1, args.end()), root / "tmp2", host, why));
+  want = {"x", "-h*", "-&", "-i1", "-jycn", "-vv", root / "a/keepsake.000", c + "/CV30/"};
   EXPECT_EQ(host, want);
-  EXPECT_FALSE(arj_host_arguments({"a", "Q:\\keepsake.000"}, f.root / "tmp", host, why));
+  EXPECT_FALSE(arj_host_arguments({"a", "Q:\\keepsake.000"}, root / "tmp", host, why));
   EXPECT_NE(why.find("Q:"), std::string::npos);
 }

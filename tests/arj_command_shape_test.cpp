@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "control/state.h"
 #include "jobs/batch_file.h"
@@ -16,22 +17,17 @@
 #include "test_support.h"
 
 namespace {
-bool screen_shows(const std::string& text) {
-  for (int r = 1; r <= 25; ++r)
-    if (row_text(r).find(text) != std::string::npos) return true;
-  return false;
-}
+using ArjCommandShape = HeadlessTest;
 
-std::vector<std::string> split(const std::string& s) {
-  std::vector<std::string> w;
-  size_t i = 0;
-  while (i < s.size()) {
-    size_t j = s.find(' ', i);
-    if (j == std::string::npos) j = s.size();
-    if (j > i) w.push_back(s.substr(i, j - i));
-    i = j + 1;
-  }
-  return w;
+// The backup line after "arj", as the job writes it for A: and 1440, and
+// the same with one piece of it written otherwise.
+const std::string kArchive =
+    "a A:\\keepsake.000 -r -vv1440 -a1 -b2 -i1 -js -jt -xkeepsake.log -x!C:\\exclude.lst -jiC:\\keepsake.idx -wC:\\ -jm";
+std::string archive_with(const std::string& from, const std::string& to) {
+  std::string line = kArchive;
+  size_t at = line.find(from);
+  if (at == std::string::npos) throw std::logic_error(from + " is not in the backup line");
+  return line.replace(at, from.size(), to);
 }
 
 // The arguments after "arj" of the line the job would write.
@@ -41,13 +37,12 @@ std::vector<std::string> job_line(JobKind kind, const std::string& drive, const 
   volume_size = size;
   host_path = path;
   host_drive = path.substr(0, 2);
-  std::vector<std::string> w = split(kind == JobKind::backup ? archive_command_line() : extract_command_line());
+  std::vector<std::string> w = split_words(kind == JobKind::backup ? archive_command_line() : extract_command_line());
   return std::vector<std::string>(w.begin() + 1, w.end());
 }
 }  // namespace
 
-TEST(ArjCommandShape, TheJobsOwnLinesPassAndAnythingElseIsNamed) {
-  headless_reset();
+TEST_F(ArjCommandShape, TheJobsOwnLinesPassAndAnythingElseIsNamed) {
   struct Row {
     JobKind kind;
     const char* drive;
@@ -98,27 +93,15 @@ TEST(ArjCommandShape, TheJobsOwnLinesPassAndAnythingElseIsNamed) {
     }
   }
   // words missing, added, moved or changed in either line
-  const std::pair<const char*, const char*> lines[] = {
+  const std::pair<std::string, const char*> lines[] = {
       {"d A:\\keepsake.000", "d"},
-      {"a A:\\keepsake.000 -r -vv1440 -a1 -b2 -i1 -js -jt -xkeepsake.log -x!C:\\exclude.lst -jiC:\\keepsake.idx -wC:\\",
-       "-jm"},
-      {"a A:\\keepsake.000 -r -vv1440 -a1 -b2 -i1 -js -jt -xkeepsake.log -x!C:\\exclude.lst -jiC:\\keepsake.idx -wC:\\ "
-       "-jm -jm",
-       "-jm"},
-      {"a A:\\keepsake.000 -vv1440 -r -a1 -b2 -i1 -js -jt -xkeepsake.log -x!C:\\exclude.lst -jiC:\\keepsake.idx -wC:\\ "
-       "-jm",
-       "-vv1440"},
-      {"a A:\\keepsake.000 -r -vv14400 -a1 -b2 -i1 -js -jt -xkeepsake.log -x!C:\\exclude.lst -jiC:\\keepsake.idx -wC:\\ "
-       "-jm",
-       "-vv14400"},
-      {"a A:\\keepsake.000 -r -vv1440 -a1 -b2 -i1 -js -jt -x*.* -x!C:\\exclude.lst -jiC:\\keepsake.idx -wC:\\ -jm",
-       "-x*.*"},
-      {"a A:\\keepsake.000 -r -vv1440 -a1 -b2 -i1 -js -jt -xkeepsake.log -x!C:\\other.lst -jiC:\\keepsake.idx -wC:\\ "
-       "-jm",
-       "-x!C:\\other.lst"},
-      {"a A:\\keepsake.000 -r -vv1440 -a1 -b2 -i1 -js -jt -xkeepsake.log -x!C:\\exclude.lst -jiC:\\keepsake.idx "
-       "-wC:\\TMP\\ -jm",
-       "-wC:\\TMP\\"},
+      {archive_with(" -jm", ""), "-jm"},
+      {kArchive + " -jm", "-jm"},
+      {archive_with("-r -vv1440", "-vv1440 -r"), "-vv1440"},
+      {archive_with("-vv1440", "-vv14400"), "-vv14400"},
+      {archive_with("-xkeepsake.log", "-x*.*"), "-x*.*"},
+      {archive_with("-x!C:\\exclude.lst", "-x!C:\\other.lst"), "-x!C:\\other.lst"},
+      {archive_with("-wC:\\", "-wC:\\TMP\\"), "-wC:\\TMP\\"},
       {"a A:\\NODIR\\keepsake.000 -r", "A:\\NODIR\\keepsake.000"},
       {"x -& -i1 -jycn -vv A:\\keepsake.000", "A:\\keepsake.000"},
       {"x -& -i1 -jycn -vv A:\\keepsake.000 C:\\CV30", "C:\\CV30"},
@@ -131,35 +114,25 @@ TEST(ArjCommandShape, TheJobsOwnLinesPassAndAnythingElseIsNamed) {
   EXPECT_NE(why.find("no command"), std::string::npos) << why;
   for (const auto& [line, unexpected] : lines) {
     why.clear();
-    EXPECT_FALSE(arj_command_shape_ok(split(line), why)) << line;
+    EXPECT_FALSE(arj_command_shape_ok(split_words(line), why)) << line;
     EXPECT_NE(why.find(std::string("\"") + unexpected + "\""), std::string::npos) << line << ": " << why;
   }
 }
 
 // Through the interpreter, with a stand-in arj that logs each start: a
 // refused line prints DOS's message, names the word and starts nothing.
-TEST(ArjCommandShape, RefusedLinesStartNothing) {
+TEST_F(ArjCommandShape, RefusedLinesStartNothing) {
   TempDir root;
-  headless_reset();
-  make_dirs(root / "c/CV30");
   make_dirs(root / "a");
-  write_file(root / "c/EXCLUDE.LST", "*.BAK\r\n");
-  drive_map('C', root / "c");
   drive_map('A', root / "a");
+  start_on_drive_c(root, {"CV30"}, "CV30");
+  write_file(root / "c/EXCLUDE.LST", "*.BAK\r\n");
   PathPrefix path(fake_arj_dir(root));
   setenv("KEEPSAKE_FAKE_ARJ_LOG", (root / "arj-calls").c_str(), 1);
-  run_command("C:");
-  run_command("CD\\CV30");
   const std::pair<std::string, const char*> rows[] = {
-      {"arj a A:\\keepsake.000 -r -vva -d -a1 -b2 -i1 -js -jt -xkeepsake.log -x!C:\\exclude.lst -jiC:\\keepsake.idx -wC:\\ "
-       "-jm",
-       "-d"},
-      {"arj a A:\\keepsake.000 -r -vva \\ -a1 -b2 -i1 -js -jt -xkeepsake.log -x!C:\\exclude.lst -jiC:\\keepsake.idx -wC:\\ "
-       "-jm",
-       "\\"},
-      {"arj a -:\\keepsake.000 -r -vv1440 -a1 -b2 -i1 -js -jt -xkeepsake.log -x!C:\\exclude.lst -jiC:\\keepsake.idx -wC:\\ "
-       "-jm",
-       "-:\\keepsake.000"},
+      {"arj " + archive_with("-vv1440", "-vva -d"), "-d"},
+      {"arj " + archive_with("-vv1440", "-vva \\"), "\\"},
+      {"arj " + archive_with("A:\\", "-:\\"), "-:\\keepsake.000"},
       {"arj x -& -i1 -jycn -vv A:\\keepsake.000 C:\\CV30\\ -d", "-d"},
       {"arj l A:\\keepsake.000", "l"},
   };
@@ -175,14 +148,13 @@ TEST(ArjCommandShape, RefusedLinesStartNothing) {
   // the job's own line still reaches arj
   EXPECT_EQ(run_command("arj x -& -i1 -jycn -vv A:\\keepsake.000 C:\\CV30\\"), RunStatus::done);
   EXPECT_NE(read_file(root / "arj-calls"), "");
-  unsetenv("KEEPSAKE_FAKE_ARJ_LOG");
 }
 
 // The whole program with the real arj, as a person would type the command
 // lines: refused before arj starts, FATAL, the word on standard error;
 // nothing written on either drive. A size arj itself rejects stays its
 // own BADCOMN.
-TEST(ArjCommandShape, CommandLineRunsWithTheRealArj) {
+TEST_F(ArjCommandShape, CommandLineRunsWithTheRealArj) {
   struct Row {
     const char* tail;
     const char* host_drive_dir;  // C: is this directory below the root

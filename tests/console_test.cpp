@@ -4,13 +4,9 @@
 #include "platform/errors.h"
 #include "test_support.h"
 
-namespace {
-int g_error = 0;
-void record(int n) { g_error = n; }
-}  // namespace
+using Console = HeadlessTest;
 
-TEST(Console, ClearFillsWithCurrentColoursAndHomesTheCursor) {
-  headless_reset();
+TEST_F(Console, ClearFillsWithCurrentColoursAndHomesTheCursor) {
   color(14, 1);
   locate(10, 10);
   cls();
@@ -22,8 +18,7 @@ TEST(Console, ClearFillsWithCurrentColoursAndHomesTheCursor) {
   EXPECT_EQ(current_attribute(), 0xBF);
 }
 
-TEST(Console, LineEndOnTheLastRowScrolls) {
-  headless_reset();
+TEST_F(Console, LineEndOnTheLastRowScrolls) {
   locate(1, 1);
   print_text("top", true);
   locate(25, 1);
@@ -34,8 +29,7 @@ TEST(Console, LineEndOnTheLastRowScrolls) {
   EXPECT_EQ(cursor_column(), 1);
 }
 
-TEST(Console, ControlBytesAreGlyphsAndMoveOneCellEach) {
-  headless_reset();
+TEST_F(Console, ControlBytesAreGlyphsAndMoveOneCellEach) {
   locate(5, 10);
   print_text(std::string("\x01\r\n\x07", 4) + std::string(1, '\0') + "H", false);
   EXPECT_EQ(cursor_row(), 5);
@@ -46,8 +40,7 @@ TEST(Console, ControlBytesAreGlyphsAndMoveOneCellEach) {
   EXPECT_EQ(cell_char(5, 15), 'H');
 }
 
-TEST(Console, WritingTheLastCellDoesNotScrollUntilTheNextGlyph) {
-  headless_reset();
+TEST_F(Console, WritingTheLastCellDoesNotScrollUntilTheNextGlyph) {
   locate(1, 1);
   print_text("keep", false);
   locate(25, 80);
@@ -59,14 +52,14 @@ TEST(Console, WritingTheLastCellDoesNotScrollUntilTheNextGlyph) {
   EXPECT_EQ(cell_char(25, 1), 'Y');
 }
 
-TEST(Console, CursorOffTheScreenRaisesFiveAndStays) {
-  headless_reset();
-  set_error_handler(record);
+TEST_F(Console, CursorOffTheScreenRaisesFiveAndStays) {
+  int error = 0;
+  set_error_handler([&error](int n) { error = n; });
   locate(3, 4);
   for (auto [r, c] : {std::pair{0, 1}, {26, 1}, {1, 0}, {1, 81}}) {
-    g_error = 0;
+    error = 0;
     locate(r, c);
-    EXPECT_EQ(g_error, 5) << r << "," << c;
+    EXPECT_EQ(error, 5) << r << "," << c;
     EXPECT_EQ(cursor_row(), 3);
     EXPECT_EQ(cursor_column(), 4);
   }

@@ -11,10 +11,12 @@ struct Row {
   const char* host;  // relative to the C: root; "" for the root itself
   bool exists;
 };
+
+using DosNames = HeadlessTest;
+using Drives = HeadlessTest;
 }  // namespace
 
-TEST(DosNames, PathTableOnRealDirectories) {
-  headless_reset();
+TEST_F(DosNames, PathTableOnRealDirectories) {
   TempDir root;
   make_dirs(root / "CV30/DATA");
   make_dirs(root / "data");
@@ -60,8 +62,7 @@ TEST(DosNames, PathTableOnRealDirectories) {
   }
 }
 
-TEST(DosNames, LenientPathTableForTheArchiversArguments) {
-  headless_reset();
+TEST_F(DosNames, LenientPathTableForTheArchiversArguments) {
   TempDir root;
   make_dirs(root / "CV30/Sub");
   write_file(root / "CV30/Only.Dat", "z");
@@ -93,7 +94,7 @@ TEST(DosNames, LenientPathTableForTheArchiversArguments) {
   }
 }
 
-TEST(DosNames, NamesDosCouldNotHold) {
+TEST_F(DosNames, NamesDosCouldNotHold) {
   for (const char* bad : {"A B", "A\"B", "A*", "A+B", "A,B", "A;B", "A<B", "A=B", "A>B", "A?", "A[B]", "A|B", "A:B"})
     EXPECT_FALSE(valid_dos_name(bad)) << bad;
   for (const char* good : {"TEMP.$$$", "TEMP.@@@", "KEEPSAKE.000", "a-long_name.with.dots", "{}~!"})
@@ -101,8 +102,7 @@ TEST(DosNames, NamesDosCouldNotHold) {
   EXPECT_FALSE(valid_dos_name(std::string("A\x01")));
 }
 
-TEST(Drives, StartDirectoryFromTheWorkingDirectory) {
-  headless_reset();
+TEST_F(Drives, StartDirectoryFromTheWorkingDirectory) {
   TempDir root;
   make_dirs(root / "c/UTIL/SUB");
   make_dirs(root / "a");
@@ -115,5 +115,4 @@ TEST(Drives, StartDirectoryFromTheWorkingDirectory) {
   ASSERT_EQ(chdir("/"), 0);
   drives_start_from_working_directory();
   EXPECT_EQ(current_dir_text(current_drive()), "C:\\");
-  headless_reset();
 }

@@ -33,10 +33,13 @@ void fill_screen() {
   locate(5, 5);
   print_text("left on the screen", false);
 }
+
+using ErrorHandlers = HeadlessTest;
+using Farewell = HeadlessTest;
 }  // namespace
 
-TEST(ErrorHandlers, SeventySixClearsAndShowsItsMessage) {
-  for (ErrorHandler h : {interactive_error_handler, command_line_error_handler}) {
+TEST_F(ErrorHandlers, SeventySixClearsAndShowsItsMessage) {
+  for (auto h : {interactive_error_handler, command_line_error_handler}) {
     headless_reset();
     fill_screen();
     std::vector<std::string> seen;
@@ -54,8 +57,7 @@ TEST(ErrorHandlers, SeventySixClearsAndShowsItsMessage) {
   }
 }
 
-TEST(ErrorHandlers, MessagesAtTheirCellsAndColours) {
-  headless_reset();
+TEST_F(ErrorHandlers, MessagesAtTheirCellsAndColours) {
   std::vector<Snapshot> snaps;
   record_snapshots(snaps);
   fill_screen();
@@ -84,11 +86,10 @@ TEST(ErrorHandlers, MessagesAtTheirCellsAndColours) {
   EXPECT_EQ(s75.row, 14);
 }
 
-TEST(ErrorHandlers, OtherNumbersArePassedOverLeavingTheTarget) {
-  headless_reset();
+TEST_F(ErrorHandlers, OtherNumbersArePassedOverLeavingTheTarget) {
   TempDir root;
   drive_map('C', root.path());
-  for (ErrorHandler h : {interactive_error_handler, command_line_error_handler}) {
+  for (auto h : {interactive_error_handler, command_line_error_handler}) {
     for (int code : {5, 52, 53, 55, 61, 62}) EXPECT_EQ(raise_under(h, code), Ending::passed_over) << code;
     arm_error_handler(h);
     std::string line = "kept";
@@ -101,8 +102,7 @@ TEST(ErrorHandlers, OtherNumbersArePassedOverLeavingTheTarget) {
   }
 }
 
-TEST(Farewell, ScreenAndCursor) {
-  headless_reset();
+TEST_F(Farewell, ScreenAndCursor) {
   color(14, 1);
   cls();
   int status = -1;

@@ -76,22 +76,22 @@ void give_to_nobody(const std::string& dir) {
   for (auto& e : std::filesystem::recursive_directory_iterator(dir)) lchown(e.path().c_str(), 65534, 65534);
 }
 
-std::string g_tail;
-std::string g_answers, g_notes;
 // In a child process run as nobody: the job, its notes written to a file.
-int job_as_nobody() {
+int job_as_nobody(const std::string& tail, const std::string& answers, const std::string& notes) {
   int status;
   {
-    StdinFrom in(g_answers);
-    status = run_program(g_tail, {"Y"});
+    StdinFrom in(answers);
+    status = run_program(tail, {"Y"});
   }
-  write_file(g_notes, exit_notes());
+  write_file(notes, exit_notes());
   return status;
 }
+
+using Faults = HeadlessTest;
 }  // namespace
 
 // The host directory or the target cannot be used, or arj is missing.
-TEST(Faults, HostTargetAndArchiverFaults) {
+TEST_F(Faults, HostTargetAndArchiverFaults) {
   SKIP_WITHOUT_ARJ();
   struct Row {
     const char* what;
@@ -103,7 +103,6 @@ TEST(Faults, HostTargetAndArchiverFaults) {
     bool job_record;                  // the job wrote a record of its own
     const char* left_behind;          // a scratch file the job cannot reach any more
   };
-  static std::string g_host;
   const Row rows[] = {
       {"host directory read-only", "C:\\CV30 A 360", true, [](Fault& f) { chmod(f.host.c_str(), 0555); },
        kExitPathError, "ended: an invalid file or directory (error 75): C:\\CV30\\TEST.TMP", false, nullptr},
@@ -113,9 +112,8 @@ TEST(Faults, HostTargetAndArchiverFaults) {
       // completed where the log went, and the batch file stays with it
       {"host directory moved away as arj starts", "C:\\CV30 A 360", false,
        [](Fault& f) {
-         g_host = f.host;
-         set_command_observer([](const std::string& line) {
-           if (line.rfind("arj ", 0) == 0) std::filesystem::rename(g_host, g_host + ".moved");
+         set_command_observer([host = f.host](const std::string& line) {
+           if (line.rfind("arj ", 0) == 0) std::filesystem::rename(host, host + ".moved");
          });
        },
        kExitFatal, "the host directory C:\\CV30 went away while the job ran", true, "TEMPWORK.BAT"},
@@ -137,15 +135,13 @@ TEST(Faults, HostTargetAndArchiverFaults) {
     std::string notes;
     if (row.unprivileged) {
       give_to_nobody(f.s.root.path());
-      g_tail = row.tail;
-      g_answers = f.s.root / "answers";
-      g_notes = f.s.root / "notes";
-      status = as_unprivileged(job_as_nobody);
+      std::string notes_file = f.s.root / "notes";
+      status = as_unprivileged([&] { return job_as_nobody(row.tail, f.s.root / "answers", notes_file); });
       if (status < 0) {
         std::cout << "[  SKIPPED ] " << row.what << ": no unprivileged user to run as on this machine\n";
         continue;
       }
-      notes = read_file(g_notes);
+      notes = read_file(notes_file);
     } else {
       StdinFrom in(f.s.root / "answers");
       status = run_program(row.tail, {"Y"});
@@ -169,7 +165,7 @@ TEST(Faults, HostTargetAndArchiverFaults) {
 
 // A target drive that fills up: a tmpfs of 1 MB for volumes of 1.44 MB
 // (mounted where the machine allows it).
-TEST(Faults, TargetDriveFull) {
+TEST_F(Faults, TargetDriveFull) {
   SKIP_WITHOUT_ARJ();
   Fault f;
   random_file(f.host + "/BIG.BIN", 1500000, 23);  // more than the drive holds
@@ -265,7 +261,7 @@ int wait_end(Running& r, int seconds = 20) {
 
 // Whatever becomes of arj at its volume prompt, the job ends with FATAL,
 // its record complete, its scratch files and temporary directory gone.
-TEST(Faults, ArjLostAtItsVolumePrompt) {
+TEST_F(Faults, ArjLostAtItsVolumePrompt) {
   SKIP_WITHOUT_ARJ();
   struct Row {
     const char* what;
@@ -309,7 +305,7 @@ TEST(Faults, ArjLostAtItsVolumePrompt) {
 // that came while arj ran: the job still removes its scratch files and
 // completes its record, then the program ends by the signal. Run in a
 // child process whose signal stands as the program's own would: ending it.
-TEST(Faults, TerminationJustAfterArjStillCompletesTheJob) {
+TEST_F(Faults, TerminationJustAfterArjStillCompletesTheJob) {
   for (int sig : {SIGHUP, SIGTERM}) {
     SCOPED_TRACE(sig);
     JobSetup s;
@@ -318,11 +314,9 @@ TEST(Faults, TerminationJustAfterArjStillCompletesTheJob) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       signal(sig, SIG_DFL);
-      static int g_sig;
-      g_sig = sig;
       setenv("PATH", (s.fake + ":" + std::getenv("PATH")).c_str(), 1);
-      set_command_observer([](const std::string& line) {
-        if (line == "IF ERRORLEVEL 8 GOTO NOMEM") raise(g_sig);
+      set_command_observer([sig](const std::string& line) {
+        if (line == "IF ERRORLEVEL 8 GOTO NOMEM") raise(sig);
       });
       _exit(run_program("C:\\CV30 A 1440", {"Y", "x"}));
     }

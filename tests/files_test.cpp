@@ -8,51 +8,43 @@
 #include "test_support.h"
 
 namespace {
-int g_error = 0;
-void record(int n) { g_error = n; }
-
-int error_of(void (*step)()) {
-  g_error = 0;
-  step();
-  close_all_files();
-  return g_error;
-}
-
-void setup(const TempDir& root) {
-  headless_reset();
-  set_error_handler(record);
-  drive_map('C', root.path());
-  make_dirs(root / "CV30");
-  write_file(root / "CV30/LINES.TXT", "first\r\nsecond\nthird");
-}
-
-int read_only_directory_error() {
-  set_error_handler(record);
-  g_error = 0;
-  open_file("C:\\RO\\NEW.TXT", 2, FileMode::output);
-  return g_error;
-}
+// C: is a temporary directory holding CV30\LINES.TXT; each raised error
+// number is kept in error.
+class Files : public HeadlessTest {
+ protected:
+  TempDir root;
+  int error = 0;
+  Files() {
+    set_error_handler([this](int n) { error = n; });
+    drive_map('C', root.path());
+    make_dirs(root / "CV30");
+    write_file(root / "CV30/LINES.TXT", "first\r\nsecond\nthird");
+  }
+  // The error a step raises (0 for none), its files closed afterwards.
+  int error_of(void (*step)()) {
+    error = 0;
+    step();
+    close_all_files();
+    return error;
+  }
+};
 }  // namespace
 
-TEST(Files, ReadsLinesWithoutTheirEndsThenFailsPastTheEnd) {
-  TempDir root;
-  setup(root);
+TEST_F(Files, ReadsLinesWithoutTheirEndsThenFailsPastTheEnd) {
   open_file("C:\\CV30\\LINES.TXT", 4, FileMode::input);
   std::string line = "unchanged";
   for (const char* want : {"first", "second", "third"}) {
     read_line(4, line);
     EXPECT_EQ(line, want);
   }
-  g_error = 0;
+  error = 0;
   read_line(4, line);
-  EXPECT_EQ(g_error, 62);
+  EXPECT_EQ(error, 62);
   EXPECT_EQ(line, "third");
   close_file(4);
 }
 
-TEST(Files, WritesWithCrLfAndAppends) {
-  TempDir root;
-  setup(root);
+TEST_F(Files, WritesWithCrLfAndAppends) {
   open_file("C:\\CV30\\LOG", 2, FileMode::append);
   write_text(2, "one");
   write_text(2, "two", false);
@@ -66,9 +58,7 @@ TEST(Files, WritesWithCrLfAndAppends) {
   EXPECT_EQ(read_file(root / "CV30/LOG"), "");
 }
 
-TEST(Files, ErrorNumberTableWithRealFiles) {
-  TempDir root;
-  setup(root);
+TEST_F(Files, ErrorNumberTableWithRealFiles) {
   make_dirs(root / "CV30/ADIR");
   drive_map('D', "/dev");
   symlink((root / "elsewhere").c_str(), (root / "CV30/TEST.TMP").c_str());
@@ -111,20 +101,16 @@ TEST(Files, ErrorNumberTableWithRealFiles) {
   EXPECT_FALSE(exists(root / "elsewhere"));  // the link was not followed
 }
 
-TEST(Files, ReadOnlyDirectoryRefusesWithSeventyFive) {
-  TempDir root;
-  setup(root);
+TEST_F(Files, ReadOnlyDirectoryRefusesWithSeventyFive) {
   chmod(root.path().c_str(), 0755);
   make_dirs(root / "RO");
   chmod((root / "RO").c_str(), 0555);
-  int err = as_unprivileged(read_only_directory_error);
+  int err = as_unprivileged([this] { return error_of([] { open_file("C:\\RO\\NEW.TXT", 2, FileMode::output); }); });
   if (err < 0) GTEST_SKIP() << "no unprivileged user to run as on this machine";
   EXPECT_EQ(err, 75);
 }
 
-TEST(Files, PassedOverStepsHaveNoEffect) {
-  TempDir root;
-  setup(root);
+TEST_F(Files, PassedOverStepsHaveNoEffect) {
   open_file("C:\\CV30\\NONE.TXT", 5, FileMode::input);
   EXPECT_FALSE(file_is_open(5));
   std::string line = "before";

@@ -13,9 +13,11 @@ const std::string kMenuPrompt = "Please enter your option: ";
 bool shows_menu(const Snapshot& s) { return s.text(23, 25, 26) == kMenuPrompt; }
 bool shows_title(const Snapshot& s) { return s.text(24, 28, 25) == "Press any key to continue"; }
 std::string menu_path_line(const Snapshot& s) { return s.text(6, 9, 61); }
+
+using Flows = HeadlessTest;
 }  // namespace
 
-TEST(Flows, BackupThroughTheMenu) {
+TEST_F(Flows, BackupThroughTheMenu) {
   Panels p;
   EXPECT_EQ(p.run("", {"x", "c", "a", "d", "y"}), 0);
   EXPECT_TRUE(shows_title(p.at_key(0)));
@@ -31,7 +33,7 @@ TEST(Flows, BackupThroughTheMenu) {
   EXPECT_FALSE(exists(p.root / "c/CV30/TEST.TMP"));
 }
 
-TEST(Flows, NoAtTheConfirmationReturnsToTheMenu) {
+TEST_F(Flows, NoAtTheConfirmationReturnsToTheMenu) {
   Panels p;
   EXPECT_EQ(p.run("", {"x", "C", "B", "T", "N", "E"}), 0);
   EXPECT_EQ(volume_size, "A");
@@ -42,7 +44,7 @@ TEST(Flows, NoAtTheConfirmationReturnsToTheMenu) {
   EXPECT_EQ(screen_text(12, 6, 9), "Thank you");
 }
 
-TEST(Flows, RestoreThroughTheMenu) {
+TEST_F(Flows, RestoreThroughTheMenu) {
   Panels p;
   EXPECT_EQ(p.run("", {"x", "R", "a", "\r", "Y"}), 0);
   EXPECT_EQ(p.at_key(2).text(21, 23, 30), "Source drive to restore from: ");
@@ -53,7 +55,7 @@ TEST(Flows, RestoreThroughTheMenu) {
   EXPECT_NE(p.arj_calls().find("x -h* -& -i1 -jycn -vv "), std::string::npos);
 }
 
-TEST(Flows, ChangePathThenExit) {
+TEST_F(Flows, ChangePathThenExit) {
   Panels p;
   std::vector<std::string> keys = std::vector<std::string>{"x", "p", extended_key(79)} + chars("\\DATA\r") + std::vector<std::string>{"E"};
   EXPECT_EQ(p.run("", keys), 0);
@@ -66,7 +68,7 @@ TEST(Flows, ChangePathThenExit) {
   EXPECT_TRUE(exists(p.root / "c/CV30/DATA/TEST.TMP"));
 }
 
-TEST(Flows, EscapeInTheEditorGoesBackWithTheDefaultPath) {
+TEST_F(Flows, EscapeInTheEditorGoesBackWithTheDefaultPath) {
   Panels p;
   host_drive = "Q:";
   host_dir = "OLD";
@@ -79,7 +81,7 @@ TEST(Flows, EscapeInTheEditorGoesBackWithTheDefaultPath) {
   EXPECT_FALSE(exists(p.root / "c/CV30/TEST.TMP"));  // nothing probed
 }
 
-TEST(Flows, MalformedPathOnEachSide) {
+TEST_F(Flows, MalformedPathOnEachSide) {
   const std::string msg = "Enter the CORRECT format of the PATH, hit a key to continue.";
   {
     Panels p;  // menu side: a fresh path screen of the same side, then Escape
@@ -102,7 +104,7 @@ TEST(Flows, MalformedPathOnEachSide) {
   }
 }
 
-TEST(Flows, MissingDirectoryAtEachProbe) {
+TEST_F(Flows, MissingDirectoryAtEachProbe) {
   const std::string msg = "You've entered an INVALID directory, hit a key to continue.";
   {
     Panels p;  // option C: the message, then the title again, then the menu with the default path
@@ -123,9 +125,7 @@ TEST(Flows, MissingDirectoryAtEachProbe) {
   }
   {
     Panels p;  // the backup confirmation's own probe: the directory went away after option C's
-    static std::string host;
-    host = p.root / "c/CV30";
-    on_key_action([](const std::string& key) {
+    on_key_action([host = p.root / "c/CV30"](const std::string& key) {
       if (key == "D") std::filesystem::remove_all(host);
     });
     EXPECT_EQ(p.run("", {"x", "C", "A", "D", "k", "x", "E"}), 0);
@@ -143,7 +143,7 @@ TEST(Flows, MissingDirectoryAtEachProbe) {
   }
 }
 
-TEST(Flows, CommandLineBackupAndItsDialog) {
+TEST_F(Flows, CommandLineBackupAndItsDialog) {
   Panels p;
   EXPECT_EQ(p.run("C:\\CV30 A 360", {"n", "E"}), 0);  // N: the menu, whose E ends
   const Snapshot& s = p.at_key(0);
@@ -171,7 +171,7 @@ TEST(Flows, CommandLineBackupAndItsDialog) {
   EXPECT_NE(menu_path_line(r.at_key(1)).find("Set At: C:\\CV30"), std::string::npos);
 }
 
-TEST(Flows, PipedInputThatEndsAtAPrompt) {
+TEST_F(Flows, PipedInputThatEndsAtAPrompt) {
   Panels p;
   EXPECT_EQ(p.run("", {"x"}), kExitInputEnded);  // the menu needs an answer that never comes
   Panels q;

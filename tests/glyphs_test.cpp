@@ -12,14 +12,11 @@
 #include "test_support.h"
 
 namespace {
-struct CharsetGuard {
-  ~CharsetGuard() {
-    set_charset(Charset::utf8);
-    set_monochrome(false);
-  }
-};
+// The fixture puts the character set and monochrome back afterwards.
+using Glyphs = HeadlessTest;
+using Monochrome = HeadlessTest;
 
-TEST(Glyphs, CodesetNames) {
+TEST_F(Glyphs, CodesetNames) {
   const struct {
     const char* codeset;
     Charset want;
@@ -32,7 +29,7 @@ TEST(Glyphs, CodesetNames) {
   for (const auto& c : cases) EXPECT_EQ(charset_for_codeset(c.codeset), c.want) << c.codeset;
 }
 
-TEST(Glyphs, AsciiLookAlikes) {
+TEST_F(Glyphs, AsciiLookAlikes) {
   for (int b = 0; b < 256; ++b) {
     char a = ascii_glyph(static_cast<uint8_t>(b));
     EXPECT_GE(a, 0x20) << b;
@@ -50,9 +47,7 @@ TEST(Glyphs, AsciiLookAlikes) {
   for (const auto& c : cases) EXPECT_EQ(ascii_glyph(c.byte), c.want) << int(c.byte);
 }
 
-TEST(Glyphs, EveryFormTakesOneColumnPerGlyph) {
-  CharsetGuard guard;
-  headless_reset();
+TEST_F(Glyphs, EveryFormTakesOneColumnPerGlyph) {
   // every byte once, on rows 1 to 4 (64 a row)
   for (int b = 0; b < 256; ++b) {
     locate(1 + b / 64, 1 + b % 64);
@@ -78,8 +73,7 @@ TEST(Glyphs, EveryFormTakesOneColumnPerGlyph) {
   for (char c : raw) EXPECT_FALSE(c > 0 && c < 0x20 && c != 0x1B) << int(c);
 }
 
-TEST(Monochrome, AttributesWithoutColour) {
-  CharsetGuard guard;
+TEST_F(Monochrome, AttributesWithoutColour) {
   const struct {
     uint8_t attr;
     const char* want;

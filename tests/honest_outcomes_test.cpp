@@ -21,11 +21,13 @@
 
 namespace {
 bool has_note(const std::string& text) { return exit_notes().find(text) != std::string::npos; }
+
+using HonestOutcomes = HeadlessTest;
 }  // namespace
 
 // arj fails (exit 2) while a TEMP.$$$ from before holds ALLOK: the outcome
 // is arj's, whatever form the leftover takes.
-TEST(HonestOutcomes, LeftoverResultFileNeverDecidesTheOutcome) {
+TEST_F(HonestOutcomes, LeftoverResultFileNeverDecidesTheOutcome) {
   struct Row {
     const char* what;
     void (*plant)(const std::string& result, const std::string& elsewhere);
@@ -55,7 +57,7 @@ TEST(HonestOutcomes, LeftoverResultFileNeverDecidesTheOutcome) {
   }
 }
 
-TEST(HonestOutcomes, ResultFileThatCannotBeRemovedRunsNothing) {
+TEST_F(HonestOutcomes, ResultFileThatCannotBeRemovedRunsNothing) {
   JobSetup s;
   PathPrefix path(s.fake);
   make_dirs(s.root / "c/CV30/TEMP.$$$/INSIDE");
@@ -68,7 +70,7 @@ TEST(HonestOutcomes, ResultFileThatCannotBeRemovedRunsNothing) {
 
 // TEMP.@@@ in the launch directory that cannot be used: start-up goes on
 // (the real program, with its input ended, must end, not spin).
-TEST(HonestOutcomes, UnusableLaunchScratchFileNeverRestarts) {
+TEST_F(HonestOutcomes, UnusableLaunchScratchFileNeverRestarts) {
   struct Row {
     const char* what;
     void (*plant)(const std::string& scratch, const std::string& dir);
@@ -104,9 +106,8 @@ Step failing_probe() {
 }
 }  // namespace
 
-TEST(HonestOutcomes, RestartThatRepeatsItselfEnds) {
+TEST_F(HonestOutcomes, RestartThatRepeatsItselfEnds) {
   TempDir root;
-  headless_reset();
   drive_map('C', root.path());
   g_restarts = 0;
   keyboard_script(std::vector<std::string>(20, "x"));
@@ -121,26 +122,25 @@ TEST(HonestOutcomes, RestartThatRepeatsItselfEnds) {
   EXPECT_TRUE(has_note("error 76 came back at the same step")) << exit_notes();
 }
 
-TEST(HonestOutcomes, ErrorMessageWithTheInputEndedEndsInsteadOfRestarting) {
+TEST_F(HonestOutcomes, ErrorMessageWithTheInputEndedEndsInsteadOfRestarting) {
   JobSetup s;
   std::filesystem::remove_all(s.root / "c/CV30");
-  static int starts;
-  starts = 0;
-  set_command_observer([](const std::string& line) { starts += line == "CD > TEMP.@@@"; });
+  int starts = 0;
+  set_command_observer([&starts](const std::string& line) { starts += line == "CD > TEMP.@@@"; });
   // a key for the title, C: the probe of C:\CV30 fails, and the input ends at the message
   EXPECT_EQ(run_program("", {"x", "C"}), kExitInputEnded);
   EXPECT_EQ(starts, 1);
   EXPECT_TRUE(has_note("C:\\CV30\\TEST.TMP")) << exit_notes();
 }
 
-TEST(HonestOutcomes, CommandLineEndOnAPathErrorNamesThePath) {
+TEST_F(HonestOutcomes, CommandLineEndOnAPathErrorNamesThePath) {
   JobSetup s;
   EXPECT_EQ(run_program("C:\\NOPE A 1440", {}), kExitPathError);
   EXPECT_TRUE(has_note("ended: an invalid directory (error 76): C:\\NOPE\\TEST.TMP")) << exit_notes();
 }
 
 // The screens keep the ladder's grouping; standard error says what arj said.
-TEST(HonestOutcomes, ReasonLineGivesArjsOwnExitCode) {
+TEST_F(HonestOutcomes, ReasonLineGivesArjsOwnExitCode) {
   const std::pair<const char*, const char*> rows[] = {
       {"1", "arj exited with code 1 (warning)"},
       {"6", "arj exited with code 6 (cannot open archive or file)"},
@@ -162,8 +162,7 @@ TEST(HonestOutcomes, ReasonLineGivesArjsOwnExitCode) {
   EXPECT_EQ(exit_notes(), "");
 }
 
-TEST(HonestOutcomes, DriveMappedToTheRootJoinsOnce) {
-  headless_reset();
+TEST_F(HonestOutcomes, DriveMappedToTheRootJoinsOnce) {
   drive_map('C', "/");
   ASSERT_EQ(run_command("CD\\TMP"), RunStatus::done);
   EXPECT_EQ(current_dir_host('C'), "/tmp");
@@ -173,7 +172,7 @@ TEST(HonestOutcomes, DriveMappedToTheRootJoinsOnce) {
 
 // With the real arj: the job's own batch file never goes into the set, so a
 // restore by any arj leaves none behind.
-TEST(HonestOutcomes, SetHoldsNoScratchFileOfTheJob) {
+TEST_F(HonestOutcomes, SetHoldsNoScratchFileOfTheJob) {
   JobSetup s(false);
   random_file(s.root / "c/CV30/DATA.BIN", 200 * 1024, 5);
   write_yes_answers(s.root / "answers");
@@ -193,7 +192,7 @@ TEST(HonestOutcomes, SetHoldsNoScratchFileOfTheJob) {
 
 // With the real arj: a set with a damaged, truncated or missing volume is
 // never extracted over the good copy; a good set restores as before.
-TEST(HonestOutcomes, DamagedSetNeverDestroysTheGoodCopy) {
+TEST_F(HonestOutcomes, DamagedSetNeverDestroysTheGoodCopy) {
   JobSetup s(false);
   random_file(s.root / "c/CV30/GOOD.DAT", 900000, 9);  // spans the first three 360K volumes
   write_yes_answers(s.root / "answers");

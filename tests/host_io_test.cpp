@@ -137,9 +137,11 @@ std::map<std::string, int> reads_during_backup(JobSetup& s) {
   EXPECT_NE(s.log().find("Backup operation successfully completed!"), std::string::npos);
   return reads;
 }
+
+using DirectoryReads = HeadlessTest;
 }  // namespace
 
-TEST(DirectoryReads, NamesInTheirOwnCaseAreNeverLookedForInTheListing) {
+TEST_F(DirectoryReads, NamesInTheirOwnCaseAreNeverLookedForInTheListing) {
   if (!directory_changes_followed()) GTEST_SKIP() << "no inotify here: every change means a new read";
   JobSetup s;
   // what an earlier backup left, every name as the job spells it
@@ -160,7 +162,7 @@ TEST(DirectoryReads, NamesInTheirOwnCaseAreNeverLookedForInTheListing) {
   for (const auto& [dir, n] : reads) ADD_FAILURE() << dir << " read " << n << " times";
 }
 
-TEST(DirectoryReads, ABackupReadsEachDirectoryAtMostOnce) {
+TEST_F(DirectoryReads, ABackupReadsEachDirectoryAtMostOnce) {
   if (!directory_changes_followed()) GTEST_SKIP() << "no inotify here: every change means a new read";
   JobSetup s;  // EXCLUDE.LST against the archive line's exclude.lst, no index, an empty floppy
   auto reads = reads_during_backup(s);
@@ -170,8 +172,7 @@ TEST(DirectoryReads, ABackupReadsEachDirectoryAtMostOnce) {
 
 // A kept listing never hides a name that another program made, removed or
 // renamed, however soon after this program's own change it came.
-TEST(DirectoryReads, KeptListingsFollowEveryOtherProgramsChanges) {
-  headless_reset();
+TEST_F(DirectoryReads, KeptListingsFollowEveryOtherProgramsChanges) {
   TempDir d;
   make_dirs(d / "dir");
   write_file(d / "dir/Old.Txt", "");
@@ -206,5 +207,4 @@ TEST(DirectoryReads, KeptListingsFollowEveryOtherProgramsChanges) {
   }
   other("touch .hidden");
   EXPECT_EQ(top_level_dot_name(dir), ".hidden");
-  set_directory_read_observer(nullptr);
 }

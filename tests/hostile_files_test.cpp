@@ -20,32 +20,33 @@ namespace {
 bool has_note(const std::string& text) { return exit_notes().find(text) != std::string::npos; }
 
 const char* const kPlanted = "@ECHO OFF\r\nECHO planted > PLANTED.TXT\r\nECHO ALLOK > TEMP.$$$\r\n";
-std::string g_host;
+
+using HostileFiles = HeadlessTest;
 }  // namespace
 
 // Between the job writing TEMPWORK.BAT and the interpreter running it, the
 // file is replaced, or rewritten in place: nothing of it runs.
-TEST(HostileFiles, BatchFileChangedBeforeItRunsIsNotRun) {
+TEST_F(HostileFiles, BatchFileChangedBeforeItRunsIsNotRun) {
   struct Row {
     const char* what;
-    void (*tamper)();
+    void (*tamper)(const std::string& host);
     const char* reason;
   };
   const Row rows[] = {
-      {"another file renamed over it", [] {
-         write_file(g_host + "/planted", kPlanted);
-         std::rename((g_host + "/planted").c_str(), (g_host + "/TEMPWORK.BAT").c_str());
+      {"another file renamed over it", [](const std::string& host) {
+         write_file(host + "/planted", kPlanted);
+         std::rename((host + "/planted").c_str(), (host + "/TEMPWORK.BAT").c_str());
        }, "another file was put in its place"},
-      {"rewritten in place", [] {
-         int fd = open((g_host + "/TEMPWORK.BAT").c_str(), O_WRONLY | O_TRUNC);
+      {"rewritten in place", [](const std::string& host) {
+         int fd = open((host + "/TEMPWORK.BAT").c_str(), O_WRONLY | O_TRUNC);
          ASSERT_GE(fd, 0);
          ASSERT_GT(write(fd, kPlanted, std::char_traits<char>::length(kPlanted)), 0);
          close(fd);
        }, "it was changed after it was written"},
-      {"a link in its place", [] {
-         write_file(g_host + "/planted", kPlanted);
-         unlink((g_host + "/TEMPWORK.BAT").c_str());
-         ASSERT_EQ(symlink((g_host + "/planted").c_str(), (g_host + "/TEMPWORK.BAT").c_str()), 0);
+      {"a link in its place", [](const std::string& host) {
+         write_file(host + "/planted", kPlanted);
+         unlink((host + "/TEMPWORK.BAT").c_str());
+         ASSERT_EQ(symlink((host + "/planted").c_str(), (host + "/TEMPWORK.BAT").c_str()), 0);
        }, "it cannot be opened"},
   };
   for (const Row& row : rows) {
@@ -53,11 +54,8 @@ TEST(HostileFiles, BatchFileChangedBeforeItRunsIsNotRun) {
     JobSetup s;
     PathPrefix path(s.fake);
     setenv("KEEPSAKE_FAKE_ARJ_EXIT", "2", 1);
-    g_host = s.root / "c/CV30";
-    static void (*tamper)();
-    tamper = row.tamper;
-    set_command_observer([](const std::string& line) {
-      if (line == "TEMPWORK") tamper();
+    set_command_observer([&row, host = s.root / "c/CV30"](const std::string& line) {
+      if (line == "TEMPWORK") row.tamper(host);
     });
     EXPECT_EQ(run_program("C:\\CV30 A 1440", {"Y"}), kExitFatal);
     EXPECT_FALSE(exists(s.root / "c/CV30/PLANTED.TXT"));
@@ -66,17 +64,15 @@ TEST(HostileFiles, BatchFileChangedBeforeItRunsIsNotRun) {
   }
 }
 
-TEST(HostileFiles, BatchFileIsCreatedFreshForItsOwnerOnly) {
+TEST_F(HostileFiles, BatchFileIsCreatedFreshForItsOwnerOnly) {
   JobSetup s;
   PathPrefix path(s.fake);
-  g_host = s.root / "c/CV30";
   write_file(s.root / "victim", "keep\r\n");
   ASSERT_EQ(symlink((s.root / "victim").c_str(), (s.root / "c/CV30/TEMPWORK.BAT").c_str()), 0);
-  static mode_t mode;
-  mode = 0;
-  set_command_observer([](const std::string& line) {
+  mode_t mode = 0;
+  set_command_observer([&mode, batch = s.root / "c/CV30/TEMPWORK.BAT"](const std::string& line) {
     struct stat st {};
-    if (line == "TEMPWORK" && lstat((g_host + "/TEMPWORK.BAT").c_str(), &st) == 0) mode = st.st_mode;
+    if (line == "TEMPWORK" && lstat(batch.c_str(), &st) == 0) mode = st.st_mode;
   });
   EXPECT_EQ(run_program("C:\\CV30 A 1440", {"Y"}), 0);
   EXPECT_TRUE(S_ISREG(mode));
@@ -86,7 +82,7 @@ TEST(HostileFiles, BatchFileIsCreatedFreshForItsOwnerOnly) {
 }
 
 // Links planted where the program's own files go.
-TEST(HostileFiles, LinksAtTheProgramsFilesAreNeverFollowed) {
+TEST_F(HostileFiles, LinksAtTheProgramsFilesAreNeverFollowed) {
   {
     SCOPED_TRACE("KEEPSAKE.LOG");
     JobSetup s;
@@ -122,7 +118,7 @@ TEST(HostileFiles, LinksAtTheProgramsFilesAreNeverFollowed) {
 
 // A FIFO at any of the program's files: the real program must not wait on
 // it for ever.
-TEST(HostileFiles, FifoAtAProgramFileNeverBlocks) {
+TEST_F(HostileFiles, FifoAtAProgramFileNeverBlocks) {
   struct Row {
     const char* where;
     int status;
@@ -146,7 +142,7 @@ TEST(HostileFiles, FifoAtAProgramFileNeverBlocks) {
 }
 
 // A host path without a colon: its first two characters are no command.
-TEST(HostileFiles, NoBatchFileButTheJobsOwnRuns) {
+TEST_F(HostileFiles, NoBatchFileButTheJobsOwnRuns) {
   JobSetup s;
   PathPrefix path(s.fake);
   make_dirs(s.root / "c/UTIL/XY/FOO");
@@ -163,7 +159,7 @@ TEST(HostileFiles, NoBatchFileButTheJobsOwnRuns) {
 }
 
 // An ARJ.BAT in the host directory does not stand in for the archiver.
-TEST(HostileFiles, PlantedArjBatchIsNotTheArchiver) {
+TEST_F(HostileFiles, PlantedArjBatchIsNotTheArchiver) {
   JobSetup s;
   PathPrefix path(s.fake);
   setenv("KEEPSAKE_FAKE_ARJ_EXIT", "2", 1);

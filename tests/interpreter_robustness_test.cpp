@@ -8,13 +8,18 @@
 #include "platform/interpreter.h"
 #include "test_support.h"
 
-TEST(InterpreterTabs, LinesOfTabsAndTabPartedWords) {
+namespace {
+// C:\CV30 current.
+class InterpreterInput : public HeadlessTest {
+ protected:
   TempDir root;
-  headless_reset();
-  make_dirs(root / "c/CV30");
-  drive_map('C', root / "c");
-  run_command("C:");
-  run_command("CD\\CV30");
+  InterpreterInput() { start_on_drive_c(root, {"CV30"}, "CV30"); }
+};
+using InterpreterTabs = InterpreterInput;
+using InterpreterUnwind = InterpreterInput;
+}  // namespace
+
+TEST_F(InterpreterTabs, LinesOfTabsAndTabPartedWords) {
   struct Row {
     const char* line;
     RunStatus status;
@@ -49,17 +54,10 @@ TEST(InterpreterTabs, LinesOfTabsAndTabPartedWords) {
 
 // A batch left by an exception (the fuzz targets stop endless batch files
 // this way) leaves no batch behind: a GOTO typed afterwards has none to jump in.
-TEST(InterpreterUnwind, BatchLeftByAnExceptionIsGone) {
-  TempDir root;
-  headless_reset();
-  make_dirs(root / "c/CV30");
-  drive_map('C', root / "c");
-  run_command("C:");
-  run_command("CD\\CV30");
+TEST_F(InterpreterUnwind, BatchLeftByAnExceptionIsGone) {
   write_job_batch({":AGAIN", "ECHO x > X.TXT", "GOTO AGAIN"});
-  static int steps;
-  steps = 0;
-  set_command_observer([](const std::string&) {
+  int steps = 0;
+  set_command_observer([&steps](const std::string&) {
     if (++steps > 50) throw std::runtime_error("too many steps");
   });
   EXPECT_THROW(run_command("TEMPWORK"), std::runtime_error);

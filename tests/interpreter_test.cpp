@@ -8,28 +8,25 @@
 #include "test_support.h"
 
 namespace {
-void setup(const TempDir& root) {
-  headless_reset();
-  make_dirs(root / "c/UTIL");
-  make_dirs(root / "c/CV30");
-  drive_map('C', root / "c");
-  drive_map('A', root.path());
-  set_current_drive('C');
-}
-
-bool screen_shows(const std::string& text) {
-  for (int r = 1; r <= 25; ++r)
-    if (row_text(r).find(text) != std::string::npos) return true;
-  return false;
-}
+// C: with C:\UTIL and C:\CV30, its root current; A: is the temporary
+// directory itself.
+class Interpreter : public HeadlessTest {
+ protected:
+  TempDir root;
+  Interpreter() {
+    make_dirs(root / "c/UTIL");
+    make_dirs(root / "c/CV30");
+    drive_map('C', root / "c");
+    drive_map('A', root.path());
+    set_current_drive('C');
+  }
+};
 
 // The restore line, as the job writes it (arj starts on no other shape).
 const char* const kExtract = "arj x -& -i1 -jycn -vv A:\\keepsake.000 C:\\CV30\\";
 }  // namespace
 
-TEST(Interpreter, CdIntoAFileWritesTheDirectoryLine) {
-  TempDir root;
-  setup(root);
+TEST_F(Interpreter, CdIntoAFileWritesTheDirectoryLine) {
   EXPECT_EQ(run_command("CD\\UTIL"), RunStatus::done);
   EXPECT_EQ(run_command("CD > TEMP.@@@"), RunStatus::done);
   EXPECT_EQ(read_file(root / "c/UTIL/TEMP.@@@"), "C:\\UTIL\r\n");
@@ -42,9 +39,7 @@ TEST(Interpreter, CdIntoAFileWritesTheDirectoryLine) {
   EXPECT_EQ(current_dir_text('C'), "C:\\");
 }
 
-TEST(Interpreter, DriveAndDirectoryChangesAndTheirRefusals) {
-  TempDir root;
-  setup(root);
+TEST_F(Interpreter, DriveAndDirectoryChangesAndTheirRefusals) {
   EXPECT_EQ(run_command("A:"), RunStatus::done);
   EXPECT_EQ(current_drive(), 'A');
   char cwd[4096];
@@ -61,9 +56,7 @@ TEST(Interpreter, DriveAndDirectoryChangesAndTheirRefusals) {
   EXPECT_EQ(run_command("CD\\CV30 "), RunStatus::done);  // trailing blank of a component is ignored
 }
 
-TEST(Interpreter, EchoKeepsTheBlankBeforeTheRedirection) {
-  TempDir root;
-  setup(root);
+TEST_F(Interpreter, EchoKeepsTheBlankBeforeTheRedirection) {
   run_command("CD\\CV30");
   EXPECT_EQ(run_command("ECHO ALLOK > TEMP.$$$"), RunStatus::done);
   EXPECT_EQ(read_file(root / "c/CV30/TEMP.$$$"), "ALLOK \r\n");
@@ -71,9 +64,7 @@ TEST(Interpreter, EchoKeepsTheBlankBeforeTheRedirection) {
   EXPECT_EQ(read_file(root / "c/CV30/TEMP.$$$"), "WARNING\r\n");
 }
 
-TEST(Interpreter, ErrorLevelLadderOfTheBatchFile) {
-  TempDir root;
-  setup(root);
+TEST_F(Interpreter, ErrorLevelLadderOfTheBatchFile) {
   PathPrefix path(fake_arj_dir(root));
   run_command("CD\\CV30");
   target_drive = "A";
@@ -92,27 +83,21 @@ TEST(Interpreter, ErrorLevelLadderOfTheBatchFile) {
       EXPECT_EQ(errorlevel(), code <= 12 ? code : 2);
     }
   }
-  unsetenv("KEEPSAKE_FAKE_ARJ_EXIT");
 }
 
-TEST(Interpreter, ErrorLevelIsNOrMore) {
-  TempDir root;
-  setup(root);
+TEST_F(Interpreter, ErrorLevelIsNOrMore) {
   PathPrefix path(fake_arj_dir(root));
   run_command("CD\\CV30");
   setenv("KEEPSAKE_FAKE_ARJ_EXIT", "3", 1);
   write_job_batch({"@ECHO OFF", kExtract, "IF ERRORLEVEL 4 ECHO four > A.TXT", "IF ERRORLEVEL 3 ECHO three > B.TXT",
                    "IF NOT ERRORLEVEL 3 ECHO no > C.TXT"});
   run_command("tempwork");
-  unsetenv("KEEPSAKE_FAKE_ARJ_EXIT");
   EXPECT_FALSE(exists(root / "c/CV30/A.TXT"));
   EXPECT_EQ(read_file(root / "c/CV30/B.TXT"), "three \r\n");
   EXPECT_FALSE(exists(root / "c/CV30/C.TXT"));
 }
 
-TEST(Interpreter, MissingLabelEndsTheBatch) {
-  TempDir root;
-  setup(root);
+TEST_F(Interpreter, MissingLabelEndsTheBatch) {
   run_command("CD\\CV30");
   write_job_batch({"@ECHO OFF", "GOTO NOWHERE", "ECHO after > AFTER.TXT"});
   EXPECT_EQ(run_command("TEMPWORK"), RunStatus::done);
@@ -125,9 +110,7 @@ TEST(Interpreter, MissingLabelEndsTheBatch) {
   EXPECT_EQ(read_file(root / "c/CV30/HIT.TXT"), "first \r\n");
 }
 
-TEST(Interpreter, UnknownProgramIsNotStartedAndLeavesTheErrorLevel) {
-  TempDir root;
-  setup(root);
+TEST_F(Interpreter, UnknownProgramIsNotStartedAndLeavesTheErrorLevel) {
   PathPrefix path(fake_arj_dir(root));
   setenv("KEEPSAKE_FAKE_ARJ_EXIT", "1", 1);
   run_command("CD\\CV30");

@@ -25,10 +25,12 @@ std::string crlf(const std::vector<std::string>& lines) {
 
 const std::string kBox(78, '\xc4');
 
+using BatchFile = HeadlessTest;
+using Jobs = HeadlessTest;
+using MendedFaults = HeadlessTest;
 }  // namespace
 
-TEST(BatchFile, GoldenBytesOfBothJobs) {
-  headless_reset();
+TEST_F(BatchFile, GoldenBytesOfBothJobs) {
   target_drive = "A";
   volume_size = "1440";
   host_drive = "C:";
@@ -79,7 +81,7 @@ TEST(LogRecord, HeaderAndTrailerLines) {
 
 // Each archiver exit code through the whole program: a command-line backup
 // answered with Y, with a stand-in arj.
-TEST(Jobs, OutcomeTableFromEveryExitCode) {
+TEST_F(Jobs, OutcomeTableFromEveryExitCode) {
   struct Row {
     int code;
     const char* word;
@@ -131,7 +133,7 @@ TEST(Jobs, OutcomeTableFromEveryExitCode) {
   }
 }
 
-TEST(Jobs, CompleteLogRecordsAndTwoInARow) {
+TEST_F(Jobs, CompleteLogRecordsAndTwoInARow) {
   JobSetup s;
   PathPrefix path(s.fake);
   ASSERT_EQ(run_program("C:\\CV30 A 1440", {"Y"}), 0);
@@ -163,7 +165,7 @@ TEST(Jobs, CompleteLogRecordsAndTwoInARow) {
   EXPECT_EQ(log, fill(expect));  // two box lines in a row between the records
 }
 
-TEST(Jobs, RestoreLogsAsABackupAndKeepsTheProbeFile) {
+TEST_F(Jobs, RestoreLogsAsABackupAndKeepsTheProbeFile) {
   JobSetup s;
   PathPrefix path(s.fake);
   // R, drive A, the default path, Enter, Y
@@ -176,7 +178,7 @@ TEST(Jobs, RestoreLogsAsABackupAndKeepsTheProbeFile) {
                                (s.root / "a/keepsake.000") + " " + (s.root / "c/CV30/") + "\n");
 }
 
-TEST(MendedFaults, ArchiverMissingFromThePathIsFatal) {
+TEST_F(MendedFaults, ArchiverMissingFromThePathIsFatal) {
   JobSetup s(false);
   std::string old = getenv("PATH");
   setenv("PATH", (s.root / "empty-bin").c_str(), 1);
@@ -187,7 +189,7 @@ TEST(MendedFaults, ArchiverMissingFromThePathIsFatal) {
   EXPECT_NE(exit_notes().find("arj cannot be run"), std::string::npos);
 }
 
-TEST(MendedFaults, UnmappedTargetDriveIsFatal) {
+TEST_F(MendedFaults, UnmappedTargetDriveIsFatal) {
   JobSetup s;
   PathPrefix path(s.fake);
   EXPECT_EQ(run_program("C:\\CV30 Q 1440", {"Y"}), kExitFatal);
@@ -195,13 +197,11 @@ TEST(MendedFaults, UnmappedTargetDriveIsFatal) {
   EXPECT_NE(exit_notes().find("Q: is not mapped"), std::string::npos);
 }
 
-TEST(MendedFaults, MissingResultFileIsFatal) {
+TEST_F(MendedFaults, MissingResultFileIsFatal) {
   JobSetup s;
   PathPrefix path(s.fake);
-  static std::string result;
-  result = s.root / "c/CV30/TEMP.$$$";
   // the word is gone by the time the batch file ends
-  set_command_observer([](const std::string& line) {
+  set_command_observer([result = s.root / "c/CV30/TEMP.$$$"](const std::string& line) {
     if (line == "GOTO END") unlink(result.c_str());
   });
   EXPECT_EQ(run_program("C:\\CV30 A 1440", {"Y"}), kExitFatal);
@@ -209,13 +209,12 @@ TEST(MendedFaults, MissingResultFileIsFatal) {
   EXPECT_NE(exit_notes().find("left no result word"), std::string::npos);
 }
 
-TEST(MendedFaults, HostDirectoryGoneBeforeTheJob) {
+TEST_F(MendedFaults, HostDirectoryGoneBeforeTheJob) {
   JobSetup s;
   PathPrefix path(s.fake);
-  static std::string host;
-  host = s.root / "c/CV30";
+  const std::string host = s.root / "c/CV30";
   // gone once the log is open, as the job changes into it: nothing runs, FATAL
-  set_command_observer([](const std::string& line) {
+  set_command_observer([&host](const std::string& line) {
     if (line == "C:") std::filesystem::remove_all(host);
   });
   std::vector<Snapshot> snaps;
@@ -236,7 +235,7 @@ TEST(MendedFaults, HostDirectoryGoneBeforeTheJob) {
   EXPECT_EQ(s.arj_calls(), "");
 }
 
-TEST(MendedFaults, RestoreIntoAPathWithATrailingBackslash) {
+TEST_F(MendedFaults, RestoreIntoAPathWithATrailingBackslash) {
   JobSetup s;
   PathPrefix path(s.fake);
   // R, drive A, the path typed with a trailing backslash, Enter, Y

@@ -7,6 +7,11 @@
 #include "ui_support.h"
 
 namespace {
+using KeyTables = HeadlessTest;
+using PathEditor = HeadlessTest;
+using KeyBars = HeadlessTest;
+using Centring = HeadlessTest;
+
 struct KeyRow {
   const char* name;
   std::vector<std::string> keys;
@@ -69,22 +74,22 @@ std::vector<KeyRow> with(std::vector<KeyRow> rows, const std::vector<KeyRow>& mo
 }
 }  // namespace
 
-TEST(KeyTables, MainMenu) {
+TEST_F(KeyTables, MainMenu) {
   auto rows = with(common_rows(52, 0x00), {{"F11 is ignored", {extended_key(133)}, ' ', 0x0C, ']', 52},
                                            {"Escape is ignored", {"\x1b"}, ' ', 0x0C, ']', 52}});
   check_table("", {"x"}, "E", {}, 23, 52, rows);
 }
 
-TEST(KeyTables, DrivePrompts) {
+TEST_F(KeyTables, DrivePrompts) {
   auto rows = with(common_rows(52, 0x0A), {{"Escape does nothing", {"\x1b"}, ' ', 0x0C, ']', 52},
                                            {"F11 is ignored", {extended_key(133)}, ' ', 0x0C, ']', 52}});
   check_table("", {"x", "C"}, "A", {"A", "N", "E"}, 19, 52, rows);
   check_table("", {"x", "R"}, "A", {"\x1b", "E"}, 21, 54, common_rows(54, 0x0A));
 }
 
-TEST(KeyTables, SizePrompt) { check_table("", {"x", "C", "A"}, "A", {"N", "E"}, 21, 58, common_rows(58, 0x0A)); }
+TEST_F(KeyTables, SizePrompt) { check_table("", {"x", "C", "A"}, "A", {"N", "E"}, 21, 58, common_rows(58, 0x0A)); }
 
-TEST(KeyTables, Dialogs) {
+TEST_F(KeyTables, Dialogs) {
   auto backup = with(common_rows(47, 0x00), {{"F11 is ignored here", {extended_key(133)}, ' ', 0x0C, ']', 47},
                                              {"Escape is ignored", {"\x1b"}, ' ', 0x0C, ']', 47},
                                              {"Alt+Left is echoed here", {extended_key(155)}, 0, 0x0A, 155, 49}});
@@ -99,7 +104,7 @@ TEST(KeyTables, Dialogs) {
   check_table("", {"x", "R", "A", "\r"}, "N", {"E"}, 21, 47, restore);
 }
 
-TEST(KeyTables, AcceptedAnswersAfterAStrayEcho) {
+TEST_F(KeyTables, AcceptedAnswersAfterAStrayEcho) {
   Panels p;  // Ctrl+A moves the echo one cell on; C there still starts option C
   p.run("", {"x", kCtrlA, "c", extended_key(15), "a", "t", kCtrlA, "y"});
   EXPECT_EQ(p.at_key(2).ch(23, 52), 1);
@@ -133,7 +138,7 @@ std::string field_text(const Snapshot& s) {
 std::vector<std::string> times(int n, const std::string& k) { return std::vector<std::string>(static_cast<size_t>(n), k); }
 }  // namespace
 
-TEST(PathEditor, KeyTable) {
+TEST_F(PathEditor, KeyTable) {
   const std::string R = extended_key(77), L = extended_key(75), Home = extended_key(71), End = extended_key(79), Ins = extended_key(82);
   const std::vector<EditRow> rows = {
       {"start", {}, "C:\\CV30", 23, 0},
@@ -176,7 +181,7 @@ TEST(PathEditor, KeyTable) {
   }
 }
 
-TEST(PathEditor, FieldColoursCursorShapesAndTheBeep) {
+TEST_F(PathEditor, FieldColoursCursorShapesAndTheBeep) {
   Panels p;
   const std::string Ins = extended_key(82);
   p.run("", {"x", "P", extended_key(75), Ins, Ins, Ins, "\x1b", "E"});
@@ -197,7 +202,7 @@ TEST(PathEditor, FieldColoursCursorShapesAndTheBeep) {
   EXPECT_EQ(recorded_tones()[2].ticks, 1);
 }
 
-TEST(PathEditor, CompletionSplitsThePath) {
+TEST_F(PathEditor, CompletionSplitsThePath) {
   const std::string Del = kDel;
   struct Row {
     std::string typed;
@@ -222,7 +227,7 @@ TEST(PathEditor, CompletionSplitsThePath) {
   }
 }
 
-TEST(KeyBars, TitleAndCompletionBarsAlternateTheirMarkers) {
+TEST_F(KeyBars, TitleAndCompletionBarsAlternateTheirMarkers) {
   Panels p;
   p.run("", {"", "x", "E"});  // the first poll finds nothing: phase two shows at the second
   const Snapshot& t = p.at_key(0);
@@ -252,12 +257,8 @@ TEST(KeyBars, TitleAndCompletionBarsAlternateTheirMarkers) {
   EXPECT_EQ(s.attr(15, 56), 0x38);
 }
 
-TEST(Centring, OddAndEvenLengths) {
-  EXPECT_EQ(centred_column(9), 35);   // [C:\CV30]
-  EXPECT_EQ(centred_column(4), 38);   // [A:]
-  EXPECT_EQ(centred_column(14), 33);  // [C:\CV30\DATA]
-  EXPECT_EQ(centred_column(39), 20);  // the default menu path line
-  EXPECT_EQ(centred_column(44), 18);
+// An even length on the confirmation screen (the odd ones are in the flows).
+TEST_F(Centring, OddAndEvenLengths) {
   Panels p;
   make_dirs(p.root / "c/CV30/DATA");
   p.run("C:\\CV30\\DATA A 1440", {"N", "E"});

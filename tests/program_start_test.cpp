@@ -18,17 +18,20 @@
 #include "test_support.h"
 
 namespace {
+// Launched from C:\UTIL, with C:\CV30 there to back up.
 struct Launch {
   TempDir root;
   Launch() {
     headless_reset();
-    make_dirs(root / "c/UTIL");
-    make_dirs(root / "c/CV30");
-    drive_map('C', root / "c");
-    set_current_drive('C');
-    run_command("CD\\UTIL");
+    start_on_drive_c(root, {"UTIL", "CV30"}, "UTIL");
   }
 };
+class Started : public HeadlessTest {
+ protected:
+  Launch l;
+};
+using ProgramStart = Started;
+using Dispatcher = Started;
 
 struct ParseRow {
   const char* tail;
@@ -43,7 +46,7 @@ struct ParseRow {
 // The parse table, through the real start-up on a real drive: the program
 // starts, parses, reaches the command-line confirmation, whose probe and
 // form check then decide; N (or the end of the keys) ends the run.
-TEST(ProgramStart, ParseTable) {
+TEST_F(ProgramStart, ParseTable) {
   const ParseRow rows[] = {
       {"C:\\CV30 A 1440", "C:\\CV30", "C:", "CV30", "A", "1440"},
       {"c:\\cv30 b auto", "C:\\CV30", "C:", "CV30", "B", "a"},
@@ -57,7 +60,7 @@ TEST(ProgramStart, ParseTable) {
       {"C:\\CV30 A 999", "C:\\CV30", "C:", "CV30", "A", "999"},
   };
   for (const ParseRow& r : rows) {
-    Launch l;
+    Launch fresh;  // each row from a fresh launch
     host_dir = "(unchanged)";
     set_command_tail(r.tail);
     keyboard_script({"N"});
@@ -77,8 +80,7 @@ TEST(ProgramStart, ParseTable) {
   }
 }
 
-TEST(ProgramStart, BlankTailGoesToTheTitle) {
-  Launch l;
+TEST_F(ProgramStart, BlankTailGoesToTheTitle) {
   set_command_tail("    ");
   Step next = program_start();
   ASSERT_TRUE(next.run);
@@ -88,8 +90,7 @@ TEST(ProgramStart, BlankTailGoesToTheTitle) {
   EXPECT_EQ(host_path, kDefaultHostPath);
 }
 
-TEST(ProgramStart, CapturesTheLaunchDirectoryAndRemovesTheScratchFile) {
-  Launch l;
+TEST_F(ProgramStart, CapturesTheLaunchDirectoryAndRemovesTheScratchFile) {
   make_dirs(l.root / "c/UTIL/Deeper");
   run_command("CD Deeper");
   capture_start_directory();
@@ -103,8 +104,7 @@ TEST(ProgramStart, CapturesTheLaunchDirectoryAndRemovesTheScratchFile) {
   EXPECT_FALSE(exists(l.root / "c/TEMP.@@@"));
 }
 
-TEST(ProgramStart, ScratchFileThatCannotBeCreatedIsPassedOver) {
-  Launch l;
+TEST_F(ProgramStart, ScratchFileThatCannotBeCreatedIsPassedOver) {
   arm_error_handler(interactive_error_handler);
   capture_start_directory();
   ASSERT_EQ(start_dir, "UTIL");
@@ -119,8 +119,7 @@ TEST(ProgramStart, ScratchFileThatCannotBeCreatedIsPassedOver) {
   EXPECT_FALSE(exists(l.root / "nowhere"));
 }
 
-TEST(ProgramStart, ShortPathLeavesHostDirUnchangedThroughThePassOver) {
-  Launch l;
+TEST_F(ProgramStart, ShortPathLeavesHostDirUnchangedThroughThePassOver) {
   arm_error_handler(interactive_error_handler);
   host_dir = "EARLIER";
   command_tail = "C: A 360";
@@ -157,8 +156,7 @@ void* thousand_restarts(void* out) {
 }
 }  // namespace
 
-TEST(Dispatcher, AThousandRestartsUseConstantStack) {
-  Launch l;
+TEST_F(Dispatcher, AThousandRestartsUseConstantStack) {
   g_restarts = 0;
   pthread_attr_t attr;
   pthread_attr_init(&attr);

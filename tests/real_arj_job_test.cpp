@@ -11,12 +11,10 @@
 #include "needs_arj.h"
 #include "test_support.h"
 
-namespace {
-}  // namespace
+using RealArjJob = HeadlessTest;
 
-TEST(RealArjJob, BackupAtTwoSizesThenRestoreGivesTheTreeBack) {
+TEST_F(RealArjJob, BackupAtTwoSizesThenRestoreGivesTheTreeBack) {
   SKIP_WITHOUT_ARJ();
-  headless_reset();
   TempDir root;
   make_dirs(root / "c/UTIL");
   make_dirs(root / "c/CV30/DATA/1994");

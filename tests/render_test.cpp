@@ -173,8 +173,8 @@ struct Screen {
   Frame frame() const { return Frame{cells, row, col, visible, start, 7}; }
 };
 
+// On the console: a Render case resets it first.
 Screen screen_image(const ScreenImage& image, int fg, int bg) {
-  headless_reset();
   color(fg, bg);
   cls();
   show_screen(image, 0);
@@ -183,6 +183,8 @@ Screen screen_image(const ScreenImage& image, int fg, int bg) {
   return s;
 }
 
+using Render = HeadlessTest;
+
 Screen plain(uint8_t attr) {
   Screen s;
   fill(s.cells, ' ', attr);
@@ -190,7 +192,7 @@ Screen plain(uint8_t attr) {
 }
 }  // namespace
 
-TEST(Render, FirstFrameErasesInTheColourOfMostBlanksThenDrawsTheRest) {
+TEST_F(Render, FirstFrameErasesInTheColourOfMostBlanksThenDrawsTheRest) {
   uint8_t cells[kVideoBytes];
   fill(cells, ' ', 0x07);
   cells[0] = 1;       // smiling face
@@ -206,7 +208,7 @@ TEST(Render, FirstFrameErasesInTheColourOfMostBlanksThenDrawsTheRest) {
   EXPECT_EQ(render_frame(fresh, frame_of(cells, 1, 1, false)), "\x1b[0;37;44m\x1b[2J\x1b[?25l");
 }
 
-TEST(Render, OneChangedCellSendsOnlyThatCellAndItsColour) {
+TEST_F(Render, OneChangedCellSendsOnlyThatCellAndItsColour) {
   uint8_t cells[kVideoBytes];
   fill(cells, ' ', 0x07);
   RenderState st;
@@ -220,7 +222,7 @@ TEST(Render, OneChangedCellSendsOnlyThatCellAndItsColour) {
   EXPECT_EQ(render_frame(st, frame_of(cells, 1, 1, false)), "Y");
 }
 
-TEST(Render, BottomRightCellAndCursor) {
+TEST_F(Render, BottomRightCellAndCursor) {
   uint8_t cells[kVideoBytes];
   fill(cells, ' ', 0x07);
   RenderState st;
@@ -235,7 +237,7 @@ TEST(Render, BottomRightCellAndCursor) {
   EXPECT_EQ(render_frame(st, f), "\x1b[1 q");
 }
 
-TEST(Render, CursorMovesTakeTheShortestForm) {
+TEST_F(Render, CursorMovesTakeTheShortestForm) {
   uint8_t cells[kVideoBytes];
   fill(cells, ' ', 0x07);
   RenderState st;
@@ -252,7 +254,7 @@ TEST(Render, CursorMovesTakeTheShortestForm) {
     EXPECT_EQ(render_frame(st, frame_of(cells, c.row, c.col, true)), c.bytes) << c.row << "," << c.col;
 }
 
-TEST(Render, BlankEndsOfRowsAreErasedWithTheirOwnColour) {
+TEST_F(Render, BlankEndsOfRowsAreErasedWithTheirOwnColour) {
   uint8_t cells[kVideoBytes];
   fill(cells, 'x', 0x07);
   RenderState st;
@@ -267,7 +269,7 @@ TEST(Render, BlankEndsOfRowsAreErasedWithTheirOwnColour) {
 
 // Sequences of frames, each rendered over the terminal as the previous one
 // left it: the bytes, run through the terminal, show exactly each frame.
-TEST(Render, EveryFrameSequenceShowsExactlyItsFrames) {
+TEST_F(Render, EveryFrameSequenceShowsExactlyItsFrames) {
   std::mt19937 rng(7);
   auto scatter = [&](Screen s, int n) {
     for (int i = 0; i < n; ++i) {
@@ -315,7 +317,7 @@ TEST(Render, EveryFrameSequenceShowsExactlyItsFrames) {
 
 // Long runs of random small changes, cursor moves and colour changes,
 // starting over at times (a resize or a resume forgets what is shown).
-TEST(Render, RandomEditsStayExact) {
+TEST_F(Render, RandomEditsStayExact) {
   std::mt19937 rng(11);
   Screen s = plain(0x07);
   RenderState st;

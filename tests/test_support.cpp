@@ -23,8 +23,11 @@
 #include "platform/errors.h"
 #include "platform/exit_notes.h"
 #include "platform/files.h"
+#include "platform/glyphs.h"
+#include "platform/host_io.h"
 #include "platform/interpreter.h"
 #include "platform/keyboard.h"
+#include "platform/monochrome.h"
 #include "platform/program_end.h"
 #include "platform/speaker.h"
 
@@ -62,6 +65,46 @@ void headless_reset() {
   set_animation_pause_ms(0);
   speaker_record(true);
   clock_fix(1700000000);
+  set_directory_read_observer(nullptr);
+}
+
+namespace {
+// Every variable the program or a test reads or sets.
+std::vector<std::string> watched_variables() {
+  std::vector<std::string> names = {"PATH",     "TMPDIR",  "HOME",           "KEEPSAKE_FAKE_ARJ_EXIT", "KEEPSAKE_FAKE_ARJ_LOG",
+                                    "NO_COLOR", "TERM",    "LANG",           "LC_ALL",                 "LC_CTYPE",
+                                    "SSH_TTY",  "COLUMNS", "SSH_CONNECTION", "LINES"};
+  for (char l = 'A'; l <= 'Z'; ++l) names.push_back(std::string("KEEPSAKE_DRIVE_") + l);
+  return names;
+}
+}  // namespace
+
+HeadlessTest::HeadlessTest() {
+  for (const std::string& name : watched_variables()) {
+    const char* v = std::getenv(name.c_str());
+    environment_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+  }
+  stdin_ = dup(STDIN_FILENO);
+  charset_ = static_cast<int>(charset());
+  monochrome_ = monochrome();
+  headless_reset();
+}
+
+HeadlessTest::~HeadlessTest() {
+  headless_reset();
+  for (const auto& [name, value] : environment_) {
+    if (value) {
+      setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      unsetenv(name.c_str());
+    }
+  }
+  if (stdin_ >= 0) {
+    dup2(stdin_, STDIN_FILENO);
+    close(stdin_);
+  }
+  set_charset(static_cast<Charset>(charset_));
+  set_monochrome(monochrome_);
 }
 
 int run_program(const std::string& tail, const std::vector<std::string>& keys) {
@@ -96,6 +139,31 @@ bool exists(const std::string& path) {
 void make_dirs(const std::string& path) { std::filesystem::create_directories(path); }
 
 std::string screen_text(int row, int col, int len) { return row_text(row).substr(col - 1, len); }
+
+bool screen_shows(const std::string& text) {
+  for (int r = 1; r <= kScreenRows; ++r)
+    if (row_text(r).find(text) != std::string::npos) return true;
+  return false;
+}
+
+std::vector<std::string> split_words(const std::string& line) {
+  std::vector<std::string> w;
+  size_t i = 0;
+  while (i < line.size()) {
+    size_t j = line.find(' ', i);
+    if (j == std::string::npos) j = line.size();
+    if (j > i) w.push_back(line.substr(i, j - i));
+    i = j + 1;
+  }
+  return w;
+}
+
+void start_on_drive_c(const TempDir& root, const std::vector<std::string>& dirs, const std::string& current) {
+  for (const std::string& d : dirs) make_dirs(root / ("c/" + d));
+  drive_map('C', root / "c");
+  run_command("C:");
+  run_command("CD\\" + current);
+}
 
 std::string fake_arj_dir(const TempDir& dir) {
   std::string bin = dir / "fakebin";
@@ -132,7 +200,7 @@ StdinFrom::~StdinFrom() {
   close(saved_);
 }
 
-int as_unprivileged(int (*fn)()) {
+int as_unprivileged(const std::function<int()>& fn) {
   pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
@@ -158,7 +226,7 @@ std::map<std::string, TreeEntry> tree_of(const std::string& dir) {
 
 namespace {
 std::vector<Snapshot>* g_snaps = nullptr;
-void (*g_key_action)(const std::string&) = nullptr;
+std::function<void(const std::string&)> g_key_action;
 void take_snapshot(const std::string& key) {
   if (g_key_action) g_key_action(key);
   Snapshot s;
@@ -172,7 +240,7 @@ void take_snapshot(const std::string& key) {
 }
 }  // namespace
 
-void on_key_action(void (*action)(const std::string& key)) { g_key_action = action; }
+void on_key_action(std::function<void(const std::string& key)> action) { g_key_action = std::move(action); }
 
 void record_snapshots(std::vector<Snapshot>& into) {
   g_snaps = &into;
@@ -225,15 +293,11 @@ void expect_same_tree(const std::map<std::string, TreeEntry>& want, const std::m
 
 JobSetup::JobSetup(bool use_fake_arj) {
   headless_reset();
-  make_dirs(root / "c/UTIL");
-  make_dirs(root / "c/CV30/SUB");
   make_dirs(root / "a");
+  drive_map('A', root / "a");
+  start_on_drive_c(root, {"UTIL", "CV30/SUB"}, "UTIL");
   write_file(root / "c/CV30/SUB/FILE.TXT", "data\r\n");
   write_file(root / "c/EXCLUDE.LST", "*.BAK\r\n");
-  drive_map('C', root / "c");
-  drive_map('A', root / "a");
-  run_command("C:");
-  run_command("CD\\UTIL");
   if (use_fake_arj) {
     fake = fake_arj_dir(root);
     setenv("KEEPSAKE_FAKE_ARJ_LOG", (root / "arj-calls").c_str(), 1);

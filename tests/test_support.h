@@ -1,7 +1,13 @@
 // Shared set-up of the tests: a headless console, a scripted keyboard,
 // recorded tones, a fixed clock, and real temporary directories as drives.
 #pragma once
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/console.h"     // cell_offset, kVideoBytes
@@ -21,7 +27,26 @@ class TempDir {
   std::string path_;
 };
 
-void headless_reset();  // console, keyboard, speaker, clock, state, drives, handler
+void headless_reset();  // console, keyboard, speaker, clock, state, drives, handler, hooks
+
+// The fixture of every case that touches the platform (TEST_F; a file names
+// its suites with `using Suite = HeadlessTest;` or derives its own): the
+// headless platform is reset before the case, and afterwards, however the
+// case ended, it is reset again (no hook is left pointing into the case's
+// locals) and the process is put back as it was: the environment variables
+// the program and the tests read, standard input, the working directory,
+// the character set and monochrome.
+class HeadlessTest : public ::testing::Test {
+ protected:
+  HeadlessTest();
+  ~HeadlessTest() override;
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> environment_;
+  int stdin_ = -1;
+  int charset_ = 0;
+  bool monochrome_ = false;
+};
 // Runs the program from program_start with the tail and keys; the exit status.
 int run_program(const std::string& tail, const std::vector<std::string>& keys);
 
@@ -31,6 +56,13 @@ bool exists(const std::string& path);
 void make_dirs(const std::string& path);
 // Text of a screen row between two columns (inclusive), as the cells hold it.
 std::string screen_text(int row, int col, int len);
+// Some row of the screen holds text.
+bool screen_shows(const std::string& text);
+// The words of a command line parted by blanks.
+std::vector<std::string> split_words(const std::string& line);
+// Maps C: to root/c with the directories dirs below it, and makes
+// C:\current the current directory, as a launch from there would.
+void start_on_drive_c(const TempDir& root, const std::vector<std::string>& dirs, const std::string& current);
 // A directory holding a stand-in "arj" that exits with $KEEPSAKE_FAKE_ARJ_EXIT
 // (or kills itself with a signal when that is "signal"), to put first on PATH.
 std::string fake_arj_dir(const TempDir& dir);
@@ -56,13 +88,12 @@ class StdinFrom {
 };
 // Runs fn in a child process as an unprivileged user (nobody when run as
 // root); returns fn's result, or -1 when that cannot be done.
-int as_unprivileged(int (*fn)());
+int as_unprivileged(const std::function<int()>& fn);
 // Every regular file below dir, relative path -> contents and mtime.
 struct TreeEntry {
   std::string data;
   long mtime;
 };
-#include <map>
 std::map<std::string, TreeEntry> tree_of(const std::string& dir);
 
 // The screen as it stood when a key was handed out.
@@ -78,7 +109,7 @@ struct Snapshot {
 };
 void record_snapshots(std::vector<Snapshot>& into);
 // With snapshots recorded: also runs action as each key is handed out (before the snapshot).
-void on_key_action(void (*action)(const std::string& key));
+void on_key_action(std::function<void(const std::string& key)> action);
 
 // A file of size pseudo-random bytes (seeded, so runs repeat).
 void random_file(const std::string& path, size_t size, unsigned seed);

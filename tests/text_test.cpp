@@ -4,28 +4,24 @@
 #include "platform/text.h"
 #include "test_support.h"
 
-namespace {
-int g_last_error = 0;
-void record(int n) { g_last_error = n; }
-}  // namespace
+using Text = HeadlessTest;
 
-TEST(Text, UpperCasingTouchesOnlyAsciiLetters) {
+TEST_F(Text, UpperCasingTouchesOnlyAsciiLetters) {
   EXPECT_EQ(ucase(std::string("c:\\cv30 \x81\xe9z{") + '\0' + 's'), std::string("C:\\CV30 \x81\xe9Z{") + '\0' + 'S');
 }
 
-TEST(Text, TrimRemovesBlanksOnlyAtTheEnds) {
+TEST_F(Text, TrimRemovesBlanksOnlyAtTheEnds) {
   EXPECT_EQ(trim("  A B  "), "A B");
   EXPECT_EQ(trim("   "), "");
   EXPECT_EQ(trim("\tX"), "\tX");
 }
 
-TEST(Text, MidWithNegativeLengthRaisesFiveAndLeavesTheTarget) {
-  headless_reset();
-  set_error_handler(record);
+TEST_F(Text, MidWithNegativeLengthRaisesFiveAndLeavesTheTarget) {
+  int error = 0;
+  set_error_handler([&error](int n) { error = n; });
   std::string dest = "kept";
-  g_last_error = 0;
   mid(dest, "C:", 4, -1);
-  EXPECT_EQ(g_last_error, 5);
+  EXPECT_EQ(error, 5);
   EXPECT_EQ(dest, "kept");
   mid(dest, "C:\\CV30", 4, 4);
   EXPECT_EQ(dest, "CV30");
@@ -33,7 +29,7 @@ TEST(Text, MidWithNegativeLengthRaisesFiveAndLeavesTheTarget) {
   EXPECT_EQ(dest, "");
 }
 
-TEST(Text, SearchAndUnsignedComparison) {
+TEST_F(Text, SearchAndUnsignedComparison) {
   EXPECT_EQ(instr(1, "C:\\CV30 A 1440", " "), 8);
   EXPECT_EQ(instr(9, "C:\\CV30 A 1440", " "), 10);
   EXPECT_EQ(instr(1, "nothing", " "), 0);

@@ -7,14 +7,10 @@
 
 Panels::Panels() {
   headless_reset();
-  make_dirs(root / "c/UTIL");
-  make_dirs(root / "c/CV30/DATA");
   make_dirs(root / "a");
-  write_file(root / "c/EXCLUDE.LST", "*.BAK\r\n");
-  drive_map('C', root / "c");
   drive_map('A', root / "a");
-  run_command("C:");
-  run_command("CD\\UTIL");
+  start_on_drive_c(root, {"UTIL", "CV30/DATA"}, "UTIL");
+  write_file(root / "c/EXCLUDE.LST", "*.BAK\r\n");
   path_ = new PathPrefix(fake_arj_dir(root));
   setenv("KEEPSAKE_FAKE_ARJ_LOG", (root / "arj-calls").c_str(), 1);
   record_snapshots(snaps);

@@ -1,10 +1,11 @@
 #include "platform/errors.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace {
 struct ErrorsState {
-  ErrorHandler handler = nullptr;
+  ErrorHandler handler;
   std::string subject;  // of the last error raised
 };
 ErrorsState g_errors;
@@ -12,13 +13,14 @@ void pass_over(int) {}
 }  // namespace
 
 void errors_reset() { g_errors = ErrorsState{}; }
-void set_error_handler(ErrorHandler handler) { g_errors.handler = handler; }
+void set_error_handler(ErrorHandler handler) { g_errors.handler = std::move(handler); }
 ErrorHandler current_error_handler() { return g_errors.handler; }
 
 void raise_error(int number, const std::string& subject) {
   if (!g_errors.handler) throw std::logic_error("error " + std::to_string(number) + " raised with no handler armed");
   g_errors.subject = subject;
-  g_errors.handler(number);
+  ErrorHandler handler = g_errors.handler;  // a handler may arm another while it runs
+  handler(number);
 }
 
 const std::string& last_error_subject() { return g_errors.subject; }

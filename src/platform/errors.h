@@ -3,6 +3,7 @@
 // service then returns without effect and the caller goes on with its next
 // step. A handler that wants to restart or end the program throws.
 #pragma once
+#include <functional>
 #include <string>
 
 enum ErrorNumber {
@@ -16,7 +17,7 @@ enum ErrorNumber {
   kErrPathNotFound = 76,
 };
 
-using ErrorHandler = void (*)(int number);
+using ErrorHandler = std::function<void(int number)>;
 
 void errors_reset();  // no handler armed, no subject
 void set_error_handler(ErrorHandler handler);

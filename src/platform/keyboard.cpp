@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <deque>
+#include <utility>
 
 #include "platform/child.h"
 #include "platform/exit_notes.h"
@@ -23,8 +24,8 @@ struct KeyboardState {
   int escape_ms = 25;
   int pause_ms = 220;
   bool no_wait = false;  // an animation step just waited: the next poll only looks
-  void (*observer)(const std::string&) = nullptr;
-  void (*wait_observer)() = nullptr;
+  std::function<void(const std::string&)> observer;
+  std::function<void()> wait_observer;
   // The signals after which the screen is drawn again (a resize, a resume):
   // held back while the screen is brought up to date, let through only
   // inside the wait (mask points to waiting_mask then), so that one
@@ -151,8 +152,8 @@ void keyboard_script(const std::vector<std::string>& keys) {
 }
 
 void keyboard_set_escape_timeout_ms(int ms) { g_keyboard.escape_ms = ms; }
-void keyboard_on_key(void (*observer)(const std::string&)) { g_keyboard.observer = observer; }
-void keyboard_on_wait(void (*observer)()) { g_keyboard.wait_observer = observer; }
+void keyboard_on_key(std::function<void(const std::string&)> observer) { g_keyboard.observer = std::move(observer); }
+void keyboard_on_wait(std::function<void()> observer) { g_keyboard.wait_observer = std::move(observer); }
 
 std::string poll_keyboard() {
   std::string key;

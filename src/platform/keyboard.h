@@ -1,6 +1,7 @@
 // The keyboard: key texts from the terminal, from piped standard input,
 // or from a script (tests).
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,10 @@ void keyboard_script(const std::vector<std::string>& keys);
 void keyboard_set_escape_timeout_ms(int ms);
 // Tests: called just before each key is handed out (to look at the screen
 // as the program waits for that key).
-void keyboard_on_key(void (*observer)(const std::string& key));
+void keyboard_on_key(std::function<void(const std::string& key)> observer);
 // Measuring tools: called wherever the program waits for input (where the
 // terminal is brought up to date), once each time.
-void keyboard_on_wait(void (*observer)());
+void keyboard_on_wait(std::function<void()> observer);
 
 // The next key text, or empty when none is waiting. When nothing is there
 // it waits in poll(2) until a key comes, the input ends or a signal (a

@@ -44,10 +44,7 @@ T kill-server
 # SIGTSTP puts the terminal back while stopped; SIGCONT (fg in a shell with
 # job control) takes it again and draws the whole screen anew over what was
 # written meanwhile
-start_pane "env PS1='$ ' bash --norc --noprofile --noediting -i"
-wait_for '$'
-tty=$(T display-message -p -t main '#{pane_tty}')
-cooked=$(stty -g -F "$tty")
+start_shell
 keys "sh -c 'echo \$\$ > $WORK/pid3; exec $FIXTURE'" Enter
 wait_for "ready"
 pid=$(cat "$WORK/pid3")

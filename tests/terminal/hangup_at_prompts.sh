@@ -64,13 +64,7 @@ cmp -s "$C/CV30/KEEPSAKE.LOG" "$WORK/earlier" || fail "the confirmation dialog: 
 # a newer copy of One.Txt: arj asks before it overwrites it
 printf 'newer\r\n' > "$C/CV30/SUB/One.Txt"
 start
-wait_for "Press any key to continue"
-keys x
-wait_for "Please enter your option:"
-keys r
-wait_for "Source drive to restore from:"
-keys a
-wait_for "Corvanta directory."
+to_restore_path
 keys Enter
 wait_for "Files will be restore to:"
 keys y

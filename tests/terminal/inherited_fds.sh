@@ -4,10 +4,8 @@
 # restore run (the log is open then, and the terminal is keepsake's).
 KEEPSAKE=$(realpath "$1")
 source "$(dirname "$0")/lib/tmux.bash"
-C=$WORK/c A=$WORK/a
-mkdir -p "$C/CV30" "$C/UTIL" "$A" "$WORK/bin"
-printf 'hello\r\n' > "$C/CV30/NOTES.TXT"
-printf '*.bak\r\n' > "$C/EXCLUDE.LST"
+drives_with_notes
+mkdir -p "$WORK/bin"
 # every descriptor with what it leads to (ls adds the directory it lists)
 cat > "$WORK/bin/arj" <<ARJ
 #!/bin/sh
@@ -32,13 +30,7 @@ T kill-server
 rm -f "$WORK/status"
 touch "$A/keepsake.000"  # the stand-in made no set; the restore looks for its first volume
 start_pane "$run; echo \$? > $WORK/status; sleep 60"
-wait_for "Press any key to continue"
-keys x
-wait_for "Please enter your option:"
-keys r
-wait_for "Source drive to restore from:"
-keys a
-wait_for "Corvanta directory."
+to_restore_path
 keys Enter
 wait_for "Files will be restore to:"
 keys y

@@ -42,13 +42,7 @@ mkdir -p "$C/CV30/SUB"
 printf 'stale\r\n' > "$C/CV30/SUB/One.Txt"
 rm -f "$WORK/status" "$WORK/after"
 start_pane "stty -g > $WORK/before; $run; echo \$? > $WORK/status; stty -g > $WORK/after; sleep 60"
-wait_for "Press any key to continue"
-keys x
-wait_for "Please enter your option:"
-keys r
-wait_for "Source drive to restore from:"
-keys a
-wait_for "Corvanta directory."
+to_restore_path
 [ "$(cells 13 23 7)" = "C:\\CV30" ] || fail "path field: $(row 13)"
 pane_colours | sed -n 13p | grep -qF $'\e[97m\e[45mC:\\CV30' || fail "path field colours: $(pane_colours | sed -n 13p | cat -v)"
 keys Enter

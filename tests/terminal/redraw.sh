@@ -7,10 +7,7 @@ KEEPSAKE=$(realpath "$1")
 source "$(dirname "$0")/lib/tmux.bash"
 C=$WORK/c
 mkdir -p "$C/CV30" "$C/UTIL"
-start_pane "env PS1='$ ' bash --norc --noprofile --noediting -i"
-wait_for '$'
-tty=$(T display-message -p -t main '#{pane_tty}')
-cooked=$(stty -g -F "$tty")
+start_shell
 keys "cd $C/UTIL; sh -c 'echo \$\$ > $WORK/pid; exec $KEEPSAKE --drive C=$C'" Enter
 wait_for "Press any key to continue"
 keys x

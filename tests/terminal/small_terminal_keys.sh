@@ -6,10 +6,7 @@
 KEEPSAKE=$(realpath "$1")
 source "$(dirname "$0")/lib/tmux.bash"
 needs_arj
-C=$WORK/c A=$WORK/a
-mkdir -p "$C/CV30" "$C/UTIL" "$A"
-printf 'hello\r\n' > "$C/CV30/NOTES.TXT"
-printf '*.bak\r\n' > "$C/EXCLUDE.LST"
+drives_with_notes
 start_pane "cd $C/UTIL; $KEEPSAKE --drive C=$C --drive A=$A 'C:\\CV30' A 1440; echo \$? > $WORK/status; sleep 60" 80 24
 wait_for "this terminal is 80x24."
 keys Y

@@ -9,10 +9,7 @@ C=$WORK/c A=$WORK/a
 mkdir -p "$C/CV30" "$A"
 head -c 500000 /dev/urandom > "$C/CV30/DATA.BIN"
 printf '*.bak\r\n' > "$C/EXCLUDE.LST"
-start_pane "env PS1='$ ' bash --norc --noprofile --noediting -i"
-wait_for '$'
-tty=$(T display-message -p -t main '#{pane_tty}')
-cooked=$(stty -g -F "$tty")
+start_shell
 cat > "$WORK/run.sh" <<RUN
 cd "$C" && "$KEEPSAKE" --drive "C=$C" --drive "A=$A" 'C:\CV30' A 360
 echo \$? > "$WORK/status"

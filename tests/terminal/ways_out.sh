@@ -7,10 +7,7 @@
 KEEPSAKE=$(realpath "$1")
 source "$(dirname "$0")/lib/tmux.bash"
 needs_arj
-C=$WORK/c A=$WORK/a
-mkdir -p "$C/CV30" "$C/UTIL" "$A"
-printf 'hello\r\n' > "$C/CV30/NOTES.TXT"
-printf '*.bak\r\n' > "$C/EXCLUDE.LST"
+drives_with_notes
 
 cursor_flag() { T display-message -p -t main '#{cursor_flag}'; }
 # start ARGS...: keepsake in a fresh pane, its pid in $WORK/pid, its exit

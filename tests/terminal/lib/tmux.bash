@@ -71,4 +71,31 @@ wait_file() {
   done
 }
 keys() { T send-keys -t main "$@"; }
+# start_shell: an interactive bash (prompt "$") in a fresh pane; tty is
+# the pane's terminal and cooked its settings before anything ran there
+start_shell() {
+  start_pane "env PS1='$ ' bash --norc --noprofile --noediting -i"
+  wait_for '$'
+  tty=$(T display-message -p -t main '#{pane_tty}')
+  cooked=$(stty -g -F "$tty")
+}
+# drives_with_notes: C: ($C) holding CV30\NOTES.TXT, UTIL and EXCLUDE.LST,
+# and an empty A: ($A)
+drives_with_notes() {
+  C=$WORK/c A=$WORK/a
+  mkdir -p "$C/CV30" "$C/UTIL" "$A"
+  printf 'hello\r\n' > "$C/CV30/NOTES.TXT"
+  printf '*.bak\r\n' > "$C/EXCLUDE.LST"
+}
+# to_restore_path: from the title through the menu's R and drive A to the
+# restore's path field
+to_restore_path() {
+  wait_for "Press any key to continue"
+  keys x
+  wait_for "Please enter your option:"
+  keys r
+  wait_for "Source drive to restore from:"
+  keys a
+  wait_for "Corvanta directory."
+}
 [ -n "${KEEPSAKE_TEST_DEBUG:-}" ] && set -x || true
