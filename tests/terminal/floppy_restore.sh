@@ -28,13 +28,7 @@ next_volume() {
 
 insert 000
 start_pane "cd $C; $KEEPSAKE --drive C=$C --drive A=$A; echo \$? > $WORK/status; sleep 60"
-wait_for "Press any key to continue"
-keys x
-wait_for "Please enter your option:"
-keys r
-wait_for "Source drive to restore from:"
-keys a
-wait_for "Corvanta directory."
+to_restore_path
 keys Enter
 wait_for "Files will be restore to:"
 keys y
