@@ -11,6 +11,6 @@ void end_program(int status) {
 }
 
 void end_program_by_signal(int sig) {
-  add_exit_note("ended by signal " + std::to_string(sig) + ", which was passed on to arj");
+  add_exit_note("ended by signal " + std::to_string(sig));
   end_program(128 + sig);
 }
