@@ -111,7 +111,7 @@ TEST_F(ArjAdapter, HostArgumentsOfBothCommandLines) {
   std::string c = root / "c";
   std::vector<std::string> want = {"a", "-h*", root / "a/keepsake.000", "-r", "-vv1440", "-a1", "-b2", "-i1", "-js", "-jt",
                                    "-xkeepsake.log", "-x!" + (root / "tmp/exclude.lst"), "-ji" + c + "/keepsake.idx",
-                                   "-w" + c + "/", "-jm", "-xTEMPWORK.BAT", "-xTEMP.$$$", "-xTEST.TMP"};
+                                   "-w" + c + "/", "-jm", "-xTEMPWORK.BAT"};
   EXPECT_EQ(host, want);
   EXPECT_EQ(read_file(root / "tmp/exclude.lst"), "*.TMP\nSUB/NOTES.BAK\n");
   args = split_words(extract_command_line());

@@ -175,6 +175,9 @@ TEST_F(HonestOutcomes, DriveMappedToTheRootJoinsOnce) {
 TEST_F(HonestOutcomes, SetHoldsNoScratchFileOfTheJob) {
   JobSetup s(false);
   random_file(s.root / "c/CV30/DATA.BIN", 200 * 1024, 5);
+  // the user's own files of the scratch files' names, below the top level
+  write_file(s.root / "c/CV30/SUB/TEST.TMP", "the user's\r\n");
+  write_file(s.root / "c/CV30/SUB/TEMP.$$$", "the user's\r\n");
   write_yes_answers(s.root / "answers");
   {
     StdinFrom in(s.root / "answers");
@@ -188,6 +191,10 @@ TEST_F(HonestOutcomes, SetHoldsNoScratchFileOfTheJob) {
   ASSERT_EQ(shell("cd " + (s.root / "out") + " && arj x -y " + (s.root / "a/keepsake.000") + " </dev/null"), 0);
   EXPECT_TRUE(exists(s.root / "out/SUB/FILE.TXT"));
   EXPECT_FALSE(exists(s.root / "out/TEMPWORK.BAT"));
+  EXPECT_FALSE(exists(s.root / "out/TEST.TMP"));
+  EXPECT_FALSE(exists(s.root / "out/TEMP.$$$"));
+  EXPECT_EQ(read_file(s.root / "out/SUB/TEST.TMP"), "the user's\r\n");  // never lost to an exclusion
+  EXPECT_EQ(read_file(s.root / "out/SUB/TEMP.$$$"), "the user's\r\n");
 }
 
 // With the real arj: a set with a damaged, truncated or missing volume is

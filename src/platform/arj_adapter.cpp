@@ -161,10 +161,12 @@ bool arj_host_arguments(const std::vector<std::string>& dos_args, const std::str
       host_args.push_back(h);
     }
   }
-  // The job's own scratch files never go into the set. arj matches a name
-  // without a path in every directory.
-  if (!host_args.empty() && (host_args[0] == "a" || host_args[0] == "A"))
-    for (const char* own : {"-xTEMPWORK.BAT", "-xTEMP.$$$", "-xTEST.TMP"}) host_args.push_back(own);
+  // The job's own batch file never goes into the set. It is the only
+  // scratch file there while arj runs: TEST.TMP and any leftover TEMP.$$$
+  // are gone by then, and arj matches a name without a path in every
+  // directory, so excluding those would only drop the user's own files of
+  // those names from the subdirectories.
+  if (!host_args.empty() && (host_args[0] == "a" || host_args[0] == "A")) host_args.push_back("-xTEMPWORK.BAT");
   return true;
 }
 
