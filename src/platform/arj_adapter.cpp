@@ -17,6 +17,7 @@
 #include "platform/exit_notes.h"
 #include "platform/host_io.h"
 #include "platform/keyboard.h"
+#include "platform/text.h"
 
 namespace {
 // A DOS path as a host path, as the archiver takes it: existing components
@@ -82,9 +83,6 @@ std::string how_arj_ended(const ChildResult& r) {
   return "arj exited with code " + std::to_string(r.exit_code) + " (" + arj_exit_meaning(r.exit_code) + ")";
 }
 
-// Runs arj on host arguments. An extract first has arj test the whole set:
-// a damaged or incomplete set is never extracted over the files it would
-// replace.
 // The first word after the command that is not a switch: the archive.
 std::string archive_of(const std::vector<std::string>& args) {
   for (size_t i = 1; i < args.size(); ++i)
@@ -92,8 +90,11 @@ std::string archive_of(const std::vector<std::string>& args) {
   return "";
 }
 
+// Runs arj on host arguments. An extract first has arj test the whole set:
+// a damaged or incomplete set is never extracted over the files it would
+// replace.
 ChildResult run_archiver(const std::vector<std::string>& host_args, const std::string& dos_archive) {
-  bool extract = host_args[0] == "x" || host_args[0] == "X";
+  bool extract = same_in_any_case(host_args[0], "x");
   if (extract) {
     std::string archive = archive_of(host_args);
     ChildResult t = run_child("arj", {"t", "-i1", "-vv", archive});
@@ -166,7 +167,7 @@ bool arj_host_arguments(const std::vector<std::string>& dos_args, const std::str
   // are gone by then, and arj matches a name without a path in every
   // directory, so excluding those would only drop the user's own files of
   // those names from the subdirectories.
-  if (!host_args.empty() && (host_args[0] == "a" || host_args[0] == "A")) host_args.push_back("-xTEMPWORK.BAT");
+  if (!host_args.empty() && same_in_any_case(host_args[0], "a")) host_args.push_back("-xTEMPWORK.BAT");
   return true;
 }
 
@@ -177,7 +178,7 @@ ChildResult run_arj(const std::vector<std::string>& dos_args) {
     return r;
   }
   std::string command = dos_args.empty() ? "" : dos_args[0];
-  if ((command == "a" || command == "A")) {
+  if (same_in_any_case(command, "a")) {
     std::string dot = top_level_dot_name(current_dir_host(current_drive()));
     if (!dot.empty()) {
       refuse("the directory to back up holds \"" + dot +

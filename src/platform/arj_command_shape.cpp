@@ -3,6 +3,8 @@
 #include <cctype>
 #include <functional>
 
+#include "platform/text.h"
+
 namespace {
 using Match = std::function<bool(const std::string&)>;
 
@@ -10,24 +12,17 @@ bool drive_at(const std::string& w, size_t i) {
   return w.size() >= i + 2 && std::isalpha(static_cast<unsigned char>(w[i])) && w[i + 1] == ':';
 }
 
-bool same_letters(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
 Match word(const std::string& w) {
   return [w](const std::string& a) { return a == w; };
 }
 Match command(const std::string& letter) {
-  return [letter](const std::string& a) { return same_letters(a, letter); };
+  return [letter](const std::string& a) { return same_in_any_case(a, letter); };
 }
 // prefix, a drive (a letter and a colon), then exactly rest
 Match on_drive(const std::string& prefix, const std::string& rest) {
   return [prefix, rest](const std::string& a) {
     return a.compare(0, prefix.size(), prefix) == 0 && drive_at(a, prefix.size()) &&
-           same_letters(a.substr(prefix.size() + 2), rest);
+           same_in_any_case(a.substr(prefix.size() + 2), rest);
   };
 }
 // The volume switch: a size of at most four characters, which arj judges
@@ -84,7 +79,7 @@ bool arj_command_shape_ok(const std::vector<std::string>& dos_args, std::string&
     why = "no command for arj";
     return false;
   }
-  bool archive = same_letters(dos_args[0], "a");
+  bool archive = same_in_any_case(dos_args[0], "a");
   std::vector<Match> shape = archive ? archive_shape() : extract_shape();
   const char* const* names = archive ? kArchiveWords : kExtractWords;
   for (size_t i = 0; i < dos_args.size(); ++i) {

@@ -8,16 +8,10 @@
 #include "platform/drives.h"
 #include "platform/errors.h"
 #include "platform/host_io.h"
+#include "platform/text.h"
 
 namespace {
 bool is_separator(char c) { return c == '\\' || c == '/'; }
-
-bool same_in_any_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
 
 bool stat_dir(const std::string& path) {
   struct stat st {};

@@ -9,6 +9,14 @@ std::string ucase(const std::string& s) {
   return r;
 }
 
+bool same_in_any_case(std::string_view a, std::string_view b) {
+  auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (up(a[i]) != up(b[i])) return false;
+  return true;
+}
+
 std::string trim(const std::string& s, const char* blanks) {
   size_t b = s.find_first_not_of(blanks);
   if (b == std::string::npos) return "";

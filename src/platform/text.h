@@ -1,8 +1,11 @@
 // Text operations of the run-time: byte strings in code page 437.
 #pragma once
 #include <string>
+#include <string_view>
 
 std::string ucase(const std::string& s);            // a-z become A-Z, nothing else changes
+// Equal but for the case of the letters a-z (as ucase sees them).
+bool same_in_any_case(std::string_view a, std::string_view b);
 // Leading and trailing blanks removed (any of the characters of blanks).
 std::string trim(const std::string& s, const char* blanks = " ");
 std::string spaces(int n);                          // a run of n blanks
