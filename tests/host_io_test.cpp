@@ -154,8 +154,10 @@ TEST_F(DirectoryReads, NamesInTheirOwnCaseAreNeverLookedForInTheListing) {
   // Whether a scratch file (TEMP.@@@ in the launch directory; TEMP.$$$,
   // TEMPWORK.BAT and TEST.TMP in the host directory) stands there in
   // another case, and whether a name there begins with a dot, cannot be
-  // told without reading: those two are read once. Nothing else is read.
-  for (const char* dir : {"c/UTIL", "c/CV30"}) {
+  // told without reading: those two are read once, and so is the target's
+  // root, where the volumes of the set already there are found in any
+  // case. Nothing else is read.
+  for (const char* dir : {"c/UTIL", "c/CV30", "a"}) {
     EXPECT_LE(reads[s.root / dir], 1) << dir;
     reads.erase(s.root / dir);
   }

@@ -71,8 +71,11 @@ TEST_F(Interpreter, ErrorLevelLadderOfTheBatchFile) {
   volume_size = "1440";
   host_drive = "C:";
   host_path = "C:\\CV30";
+  // arj's 9 (not an ARJ archive), 11 (user break) and 12 (too many
+  // chapters) reach the ladder as the fatal errors they are
   const char* words[] = {"ALLOK",   "WARNING", "FATAL", "FATAL", "FATAL", "DSKFULL", "DSKFULL",
-                         "BADCOMN", "NOMEM",   "NOMEM", "NOMEM", "NOMEM", "NOMEM"};
+                         "BADCOMN", "NOMEM",   "FATAL", "NOMEM", "FATAL", "FATAL"};
+  const int levels[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 2, 10, 2, 2};
   for (int code = 0; code <= 13; ++code) {
     std::string want = code <= 12 ? words[code] : "FATAL";  // 13: killed by a signal
     setenv("KEEPSAKE_FAKE_ARJ_EXIT", code <= 12 ? std::to_string(code).c_str() : "signal", 1);
@@ -80,7 +83,7 @@ TEST_F(Interpreter, ErrorLevelLadderOfTheBatchFile) {
       write_job_batch(batch_file_lines(kind));
       EXPECT_EQ(run_command(kind == JobKind::backup ? "TEMPWORK" : "TEMPWORK.BAT"), RunStatus::done);
       EXPECT_EQ(read_file(root / "c/CV30/TEMP.$$$"), want + " \r\n") << "exit " << code;
-      EXPECT_EQ(errorlevel(), code <= 12 ? code : 2);
+      EXPECT_EQ(errorlevel(), code <= 12 ? levels[code] : 2);
     }
   }
 }

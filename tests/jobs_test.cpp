@@ -106,7 +106,10 @@ TEST_F(Jobs, OutcomeTableFromEveryExitCode) {
       {6, "DSKFULL", "Backup operation completed with errors.", full, 23, 12},
       {7, "BADCOMN", "Backup operation completed with errors.", bad, 24, 13},
       {8, "NOMEM", "Backup operation completed with possible errors.", mem, 24, 14},
-      {12, "NOMEM", "Backup operation completed with possible errors.", mem, 24, 14},
+      {9, "FATAL", "Backup operation completed with errors.", fatal, 28, 11},  // not an ARJ archive
+      {10, "NOMEM", "Backup operation completed with possible errors.", mem, 24, 14},
+      {11, "FATAL", "Backup operation completed with errors.", fatal, 28, 11},  // user break
+      {12, "FATAL", "Backup operation completed with errors.", fatal, 28, 11},
   };
   for (const Row& r : rows) {
     JobSetup s;
@@ -206,7 +209,7 @@ TEST_F(MendedFaults, MissingResultFileIsFatal) {
   });
   EXPECT_EQ(run_program("C:\\CV30 A 1440", {"Y"}), kExitFatal);
   EXPECT_NE(s.arj_calls(), "");
-  EXPECT_NE(exit_notes().find("left no result word"), std::string::npos);
+  EXPECT_NE(exit_notes().find("no result word: TEMP.$$$ is not there"), std::string::npos);
 }
 
 TEST_F(MendedFaults, HostDirectoryGoneBeforeTheJob) {

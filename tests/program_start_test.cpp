@@ -109,14 +109,20 @@ TEST_F(ProgramStart, ScratchFileThatCannotBeCreatedIsPassedOver) {
   capture_start_directory();
   ASSERT_EQ(start_dir, "UTIL");
   // now the launch directory changes, but TEMP.@@@ cannot be created there
-  // (a dangling link in its place is never written through)
-  make_dirs(l.root / "c/OTHER");
+  // (a directory stands in its place)
+  make_dirs(l.root / "c/OTHER/TEMP.@@@");
   run_command("CD\\OTHER");
-  symlink((l.root / "nowhere").c_str(), (l.root / "c/OTHER/TEMP.@@@").c_str());
   capture_start_directory();
   EXPECT_EQ(start_drive, "C:");
   EXPECT_EQ(start_dir, "UTIL");  // as at the previous start
+  // a dangling link in its place is removed, never written through
+  make_dirs(l.root / "c/THIRD");
+  run_command("CD\\THIRD");
+  symlink((l.root / "nowhere").c_str(), (l.root / "c/THIRD/TEMP.@@@").c_str());
+  capture_start_directory();
+  EXPECT_EQ(start_dir, "THIRD");
   EXPECT_FALSE(exists(l.root / "nowhere"));
+  EXPECT_FALSE(exists(l.root / "c/THIRD/TEMP.@@@"));
 }
 
 TEST_F(ProgramStart, ShortPathLeavesHostDirUnchangedThroughThePassOver) {

@@ -26,6 +26,7 @@
 #include "platform/glyphs.h"
 #include "platform/host_io.h"
 #include "platform/interpreter.h"
+#include "platform/job_lock.h"
 #include "platform/keyboard.h"
 #include "platform/monochrome.h"
 #include "platform/program_end.h"
@@ -55,6 +56,7 @@ void headless_reset() {
   keyboard_reset();
   speaker_reset();
   files_reset();
+  job_locks_reset();
   drives_reset();
   interpreter_reset();
   errors_reset();
@@ -172,6 +174,9 @@ std::string fake_arj_dir(const TempDir& dir) {
              "#!/bin/sh\n"
              "echo \"$@\" >> \"${KEEPSAKE_FAKE_ARJ_LOG:-/dev/null}\"\n"
              "case \"$KEEPSAKE_FAKE_ARJ_EXIT\" in signal) kill -KILL $$ ;; esac\n"
+             "if [ \"$1\" = a ] && [ \"${KEEPSAKE_FAKE_ARJ_EXIT:-0}\" = 0 ]; then\n"  // a backup leaves its volume
+             "  shift; for v; do case $v in -*) ;; *) : > \"$v\"; break ;; esac; done\n"
+             "fi\n"
              "exit ${KEEPSAKE_FAKE_ARJ_EXIT:-0}\n");
   chmod((bin + "/arj").c_str(), 0755);
   return bin;

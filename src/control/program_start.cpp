@@ -7,6 +7,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/interpreter.h"
+#include "platform/job_lock.h"
 #include "platform/text.h"
 #include "ui/dialogs.h"
 
@@ -18,6 +19,7 @@ std::string g_start_line;  // the line read back; kept when a later capture fail
 
 Step program_start() {
   arm_error_handler(interactive_error_handler);
+  job_locks_reset();  // a restart holds nothing a dialog took
   capture_start_directory();
   command_tail = ucase(command_tail_text());
   if (command_tail.empty()) return Step{show_title};

@@ -2,6 +2,7 @@
 #include "jobs/batch_file.h"
 #include "jobs/jobs.h"
 #include "jobs/log_record.h"
+#include "platform/arj_adapter.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dos_names.h"
@@ -9,12 +10,48 @@
 #include "platform/files.h"
 #include "platform/interpreter.h"
 #include "platform/text.h"
+#include "platform/volume_set.h"
 #include "ui/screen_images.h"
 #include "ui/show_screen.h"
 
 namespace {
+// The six words the batch file writes; anything else is not its word.
+bool batch_word(const std::string& word) {
+  for (const char* w : {"ALLOK", "WARNING", "FATAL", "DSKFULL", "BADCOMN", "NOMEM"})
+    if (word == w) return true;
+  return false;
+}
+
+// After a backup's batch file: the new set is kept only when arj wrote it
+// whole and a volume of it is there; otherwise the previous set goes back.
+JobOutcome settle_set(char drive, JobOutcome outcome) {
+  const ChildResult& arj = last_arj_run();
+  std::string d = std::string(1, drive) + ":";
+  VolumeSet set;
+  std::string why;
+  bool whole = arj.started && arj.exit_code == 0 && !arj.signal;
+  bool written = whole && find_volume_set(drive, set, why) && !set.names.empty();
+  if (whole && !written) {
+    add_exit_note("arj archived nothing: no volume was written on " + d);
+    if (outcome == JobOutcome::ALLOK) outcome = JobOutcome::WARNING;
+  }
+  if (written) {
+    if (keep_new_set(drive, why)) return outcome;
+    add_exit_note(why);
+    outcome = JobOutcome::FATAL;
+  }
+  if (put_previous_set_back(drive, why)) {
+    add_exit_note("the set that was on " + d + " before this backup is what it holds now");
+  } else {
+    add_exit_note("the set that was on " + d + " before this backup could not be put back: " + why);
+    if (outcome == JobOutcome::ALLOK) outcome = JobOutcome::FATAL;
+  }
+  return outcome;
+}
+
 Step run_job(JobKind kind) {
   bool backup = kind == JobKind::backup;
+  char drive = ucase(target_drive).empty() ? 0 : ucase(target_drive)[0];
   color(7, 0);
   cls();
   show_screen(working_screen, 0);
@@ -25,18 +62,31 @@ Step run_job(JobKind kind) {
   // The archiver must never run anywhere but in the host directory.
   bool in_host_dir = run_command(host_drive) == RunStatus::done;
   in_host_dir = run_command("CD\\" + host_dir) == RunStatus::done && in_host_dir;
+  if (backup && in_host_dir) delete_file("TEST.TMP");
 
-  bool started = false;
+  bool started = false, held = false;
   std::string word, why;
+  // What a killed job left on the drive is put right first: a restore
+  // reads, and a backup replaces, the last whole set.
+  std::string tidied;
+  bool tidy = !drive || tidy_killed_backup(drive, tidied);
+  if (!tidied.empty()) add_exit_note(tidied);
   // A word left over from an earlier run, or a file planted in its place,
   // must never stand for this run's outcome.
-  bool ready = in_host_dir && remove_leftover("TEMP.$$$", why) && remove_leftover("TEMPWORK.BAT", why);
-  if (in_host_dir && !ready) add_exit_note(why + "; nothing was run");
+  bool ready = in_host_dir && tidy && remove_leftover("TEMP.$$$", why) && remove_leftover("TEMPWORK.BAT", why);
+  if (in_host_dir && tidy && !ready) add_exit_note(why + "; nothing was run");
   if (ready) {
-    if (backup) delete_file("TEST.TMP");
     open_file("TEMPWORK.BAT", 3, FileMode::output);
     for (const std::string& line : batch_file_lines(kind)) write_text(3, line);
     close_file(3);
+    // the previous set stays whole, aside on the drive, until the new one is
+    if (backup) {
+      held = hold_previous_set(drive, why);
+      if (!held) add_exit_note(why + "; nothing was run");
+      ready = held;
+    }
+  }
+  if (ready) {
     locate(18, 1);
     color(7, 0);
     started = run_command(backup ? "TEMPWORK" : "TEMPWORK.BAT") != RunStatus::not_started;
@@ -46,24 +96,29 @@ Step run_job(JobKind kind) {
       add_exit_note("the host directory " + host_drive + "\\" + host_dir + " went away while the job ran");
     } else {
       delete_file("TEMPWORK.BAT");
-      open_file("TEMP.$$$", 4, FileMode::input);
-      read_line(4, word);
-      close_file(4);
-      delete_file("TEMP.$$$");
+      // only the word this job's batch file wrote counts
+      if (started && !read_own_output("TEMP.$$$", word, why)) add_exit_note("no result word: " + why);
+      std::string ignored;
+      remove_leftover("TEMP.$$$", ignored);
     }
   } else if (!in_host_dir) {
     add_exit_note("the host directory " + host_drive + "\\" + host_dir + " could not be made current; nothing was run");
+  } else {
+    std::string ignored;
+    remove_leftover("TEMPWORK.BAT", ignored);  // written, never run
   }
   run_command(start_drive);
   run_command("CD\\" + start_dir);
 
   word = ucase(trim(word));
-  // A failure is never reported as success: no archiver, or no word from it.
-  if (!ready || !started || word.empty()) {
-    if (ready && started) add_exit_note("the batch file left no result word in TEMP.$$$");
-    report_outcome(JobOutcome::FATAL);
+  JobOutcome outcome = JobOutcome::FATAL;
+  if (ready && started && !word.empty() && !batch_word(word)) {
+    add_exit_note("the result word \"" + word + "\" is not one the batch file writes");
+  } else if (ready && started && !word.empty()) {
+    outcome = classify_result_word(word);
   }
-  report_outcome(classify_result_word(word));
+  if (held) outcome = settle_set(drive, outcome);
+  report_outcome(outcome);
 }
 }  // namespace
 

@@ -20,6 +20,11 @@
 #include "platform/text.h"
 
 namespace {
+struct AdapterState {
+  ChildResult last;  // arj's own result, before it is read as DOS ARJ's
+};
+AdapterState g_adapter;
+
 // A DOS path as a host path, as the archiver takes it: existing components
 // found without regard to case, missing ones kept as written; a trailing
 // separator is kept.
@@ -116,6 +121,14 @@ ChildResult run_archiver(const std::vector<std::string>& host_args, const std::s
   return r;
 }
 
+// DOS ARJ's ladder reads 9 and up as "not enough memory"; Debian's arj
+// means other things by 9, 11 and 12 (not an ARJ archive, a user break,
+// too many chapters), all of them fatal to the job.
+ChildResult as_dos_arj(ChildResult r) {
+  if (r.started && !r.signal && (r.exit_code == 9 || r.exit_code == 11 || r.exit_code == 12)) r.exit_code = 2;
+  return r;
+}
+
 void refuse(const std::string& why) {
   print_text("Bad command or file name", true);
   add_exit_note("arj was not started: " + why);
@@ -171,7 +184,10 @@ bool arj_host_arguments(const std::vector<std::string>& dos_args, const std::str
   return true;
 }
 
+const ChildResult& last_arj_run() { return g_adapter.last; }
+
 ChildResult run_arj(const std::vector<std::string>& dos_args) {
+  g_adapter.last = ChildResult{};
   ChildResult r;
   if (std::string shape_why; !arj_command_shape_ok(dos_args, shape_why)) {
     refuse(shape_why);
@@ -202,6 +218,8 @@ ChildResult run_arj(const std::vector<std::string>& dos_args) {
     refuse(why);
   } else {
     r = run_archiver(host_args, archive_of(dos_args));
+    g_adapter.last = r;
+    r = as_dos_arj(r);
     if (!r.started) refuse("arj cannot be run (" + std::string(std::strerror(r.spawn_errno)) + "); is it installed?");
   }
   remove_tree(list_dir);

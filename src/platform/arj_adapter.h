@@ -10,6 +10,9 @@
 // args are the DOS arguments after the program name. Prints on the console
 // and reports not started when arj cannot be run on them.
 ChildResult run_arj(const std::vector<std::string>& dos_args);
+// How the last arj run ended, as arj itself told it (not started when the
+// last run_arj did not start it).
+const ChildResult& last_arj_run();
 // The host arguments for the DOS ones; false (with a reason) when a path
 // names an unmapped drive. list_dir receives converted list files.
 bool arj_host_arguments(const std::vector<std::string>& dos_args, const std::string& list_dir,

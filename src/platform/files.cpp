@@ -34,6 +34,8 @@ struct WrittenBatch {
 struct FilesState {
   OpenFile open[8];  // by file number; 0 is never used
   WrittenBatch batch;
+  WrittenBatch output;  // the last file a redirection wrote
+  std::string output_host;
 };
 FilesState g_files;
 
@@ -220,5 +222,64 @@ bool read_written_batch(const std::string& host_path, std::vector<std::string>& 
     return false;
   }
   lines = split_lines(data);
+  return true;
+}
+
+bool write_fresh_output(const std::string& host, const std::string& data) {
+  g_files.output = WrittenBatch{};
+  struct stat st {};
+  // a name prepared by somebody else is removed (a link itself), so that
+  // what is read back later can only be this very file
+  if (lstat(host.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      errno = EISDIR;
+      return false;
+    }
+    if (unlink(host.c_str()) != 0 && errno != ENOENT) return false;
+  }
+  int fd = open_safely(host, O_WRONLY | O_CREAT | O_EXCL, true, 0600);
+  if (fd < 0) return false;
+  bool ok = write_all(fd, data.data(), data.size()) == data.size() && fstat(fd, &st) == 0;
+  int err = errno;
+  if (close(fd) != 0 && errno != EINTR) ok = false;
+  if (!ok) {
+    errno = err;
+    return false;
+  }
+  g_files.output = WrittenBatch{true, st.st_dev, st.st_ino, data};
+  g_files.output_host = host;
+  return true;
+}
+
+bool read_own_output(const std::string& dos_name, std::string& line, std::string& why) {
+  DosPath p = resolve_dos_path(dos_name);
+  if (p.error || !p.exists) {
+    why = dos_name + " is not there";
+    return false;
+  }
+  if (!g_files.output.valid || g_files.output_host != p.host) {
+    why = dos_name + " was not written by this job";
+    return false;
+  }
+  int fd = open_safely(p.host, O_RDONLY, true, 0);
+  if (fd < 0) {
+    why = dos_name + " cannot be opened as the file that was written (" + std::strerror(errno) + ")";
+    return false;
+  }
+  struct stat st {};
+  std::string data;
+  bool same = fstat(fd, &st) == 0 && st.st_dev == g_files.output.dev && st.st_ino == g_files.output.ino;
+  if (same) read_all(fd, data, g_files.output.data.size());
+  close(fd);
+  if (!same) {
+    why = "another file was put in the place of " + dos_name;
+    return false;
+  }
+  if (data != g_files.output.data) {
+    why = dos_name + " was changed after it was written";
+    return false;
+  }
+  std::vector<std::string> lines = split_lines(data);
+  line = lines.empty() ? "" : lines[0];
   return true;
 }

@@ -35,3 +35,15 @@ bool remove_leftover(const std::string& dos_name, std::string& why);
 // (same device and inode, reached without a link, same bytes). False, with
 // the reason, otherwise.
 bool read_written_batch(const std::string& host_path, std::vector<std::string>& lines, std::string& why);
+
+// Output redirected by the interpreter ("ECHO ... > FILE"): whatever
+// stands at host is removed first (a link itself, never its target; a
+// directory is refused), and the file is created fresh, never through a
+// link, readable by its owner only. This layer remembers the file and its
+// bytes. False, with errno set, when it cannot be made or written.
+bool write_fresh_output(const std::string& host, const std::string& data);
+// The first line of the file a redirection last wrote under dos_name, read
+// only while it is still that very file with the same bytes. False, with
+// the reason, otherwise: nothing there, a file somebody else put there, a
+// directory, a file changed since.
+bool read_own_output(const std::string& dos_name, std::string& line, std::string& why);

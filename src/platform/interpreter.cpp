@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <sstream>
 #include <vector>
 
@@ -48,17 +49,8 @@ bool emit(const std::string& text, const std::string& target) {
     return true;
   }
   DosPath p = resolve_dos_path(target);
-  int fd = -1;
-  if (!p.error && !p.components.empty())
-    fd = open_without_waiting(p.host, O_WRONLY | O_CREAT | O_TRUNC, 0666, OpenRule{false, true});
-  if (fd < 0) {
-    print_text("File creation error", true);
-    return false;
-  }
-  std::string data = text + "\r\n";
-  bool ok = write_all(fd, data.data(), data.size()) == data.size();
-  close(fd);
-  if (!ok) print_text("Insufficient disk space", true);
+  bool ok = !p.error && !p.components.empty() && write_fresh_output(p.host, text + "\r\n");
+  if (!ok) print_text(!p.error && (errno == ENOSPC || errno == EDQUOT) ? "Insufficient disk space" : "File creation error", true);
   return ok;
 }
 

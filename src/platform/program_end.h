@@ -12,6 +12,7 @@ enum ExitStatus {
   kExitUsage = 2,
   kExitPathError = 3,      // ended by the command-line error handler
   kExitInputEnded = 4,     // piped input ran out at a prompt that needs an answer
+  kExitBusy = 5,           // another job holds the host directory or the drive
   kExitWarning = 10,
   kExitFatal = 11,
   kExitDiskFull = 12,

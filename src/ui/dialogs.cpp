@@ -5,8 +5,11 @@
 #include "control/state.h"
 #include "jobs/jobs.h"
 #include "platform/console.h"
+#include "platform/exit_notes.h"
 #include "platform/files.h"
+#include "platform/job_lock.h"
 #include "platform/keyboard.h"
+#include "platform/program_end.h"
 #include "platform/scan_codes.h"
 #include "platform/text.h"
 #include "ui/one_key_prompt.h"
@@ -40,8 +43,17 @@ Step run_dialog(const Dialog& d, std::string& path, std::string& drive, std::str
   cls();
   show_screen(*d.image, 0);
   arm_error_handler(d.handler);
+  // From here to the end of the job no other job may use the host
+  // directory or the drive; a second one is refused before it changes
+  // anything.
+  std::string busy;
+  if (!lock_job_directories({host_drive + "\\" + host_dir, drive + ":"}, busy)) {
+    add_exit_note(busy);
+    end_program(kExitBusy);
+  }
   probe_host_dir();
   if (path.size() < 3 || path[2] != '\\') {
+    job_locks_reset();
     report_path_format();
     path = kDefaultHostPath;
     return back_to_menu(path);
@@ -71,6 +83,7 @@ Step run_dialog(const Dialog& d, std::string& path, std::string& drive, std::str
                       .accepts = yes_or_no};
   prompt.ignored_codes.push_back(d.further_ignored_code);
   if (trim(run_one_key_prompt(prompt)) == "Y") return Step{d.job};
+  job_locks_reset();
   return back_to_menu(path);
 }
 }  // namespace

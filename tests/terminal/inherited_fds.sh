@@ -9,6 +9,7 @@ mkdir -p "$WORK/bin"
 # every descriptor with what it leads to (ls adds the directory it lists)
 cat > "$WORK/bin/arj" <<ARJ
 #!/bin/sh
+[ "\$1" = a ] && : > "\$3"  # a backup leaves its first volume (the archive follows -h*)
 exec ls -l /proc/self/fd >> "$WORK/fds.\$1"
 ARJ
 chmod +x "$WORK/bin/arj"
