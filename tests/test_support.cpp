@@ -116,6 +116,7 @@ int run_program(const std::string& tail, const std::vector<std::string>& keys) {
     run_steps(program_start);
   } catch (const ProgramEnd& e) {
     close_all_files();
+    job_locks_reset();  // as the end of the process would
     return e.status;
   }
   return -1;

@@ -5,6 +5,7 @@
 #include "control/error_handlers.h"
 #include "control/state.h"
 #include "platform/console.h"
+#include "platform/job_lock.h"
 #include "platform/scan_codes.h"
 #include "platform/text.h"
 #include "ui/dialogs.h"
@@ -20,6 +21,7 @@ bool menu_option(const std::string& key) { return key == "C" || key == "R" || ke
 
 Step show_main_menu(const std::string& path) {
   note_restart_progress();
+  job_locks_reset();  // the menu holds no directory a probe or a dialog took
   cls();
   show_screen(menu_screen, 0);
   std::string s = "Corvanta Main Directory Set At: " + path;

@@ -40,6 +40,8 @@ JobOutcome settle_set(char drive, JobOutcome outcome) {
     add_exit_note(why);
     outcome = JobOutcome::FATAL;
   }
+  if (!written && held_set_left_no_room(drive))
+    add_exit_note("there was no room on " + d + " for the new set beside the previous one");
   if (put_previous_set_back(drive, why)) {
     add_exit_note("the set that was on " + d + " before this backup is what it holds now");
   } else {

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -221,6 +222,21 @@ bool put_previous_set_back(char drive, std::string& why) {
   if (root.fd < 0) return false;
   if (!exists_dir(root.fd, kHeld)) return remove_volumes(root.fd, why);
   return restore_from(root.fd, drive_root(drive), kHeld, true, why);
+}
+
+bool held_set_left_no_room(char drive) {
+  std::string why;
+  Dir root(open_root(drive, why));
+  if (root.fd < 0) return false;
+  Dir held(open_dir_at(root.fd, kHeld));
+  struct statvfs vfs {};
+  if (held.fd < 0 || fstatvfs(root.fd, &vfs) != 0) return false;
+  off_t largest = 0;
+  for (const std::string& n : volume_names(held.fd)) {
+    struct stat st {};
+    if (fstatat(held.fd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) largest = std::max(largest, st.st_size);
+  }
+  return largest > 0 && static_cast<off_t>(vfs.f_bavail * vfs.f_frsize) < largest;
 }
 
 bool tidy_killed_backup(char drive, std::string& note) {

@@ -29,6 +29,10 @@ bool keep_new_set(char drive, std::string& why);
 // After a backup that did not write a whole set: removes the volumes of
 // this run and puts the previous set back.
 bool put_previous_set_back(char drive, std::string& why);
+// With the previous set held aside: whether the drive has less room left
+// than one of its volumes takes, so that the new set could not be written
+// beside it.
+bool held_set_left_no_room(char drive);
 // What a killed backup left on the drive, put right: the previous set is
 // put back unless the killed run had already kept its own. note says what
 // was done ("" when there was nothing to do). False, with the reason, when

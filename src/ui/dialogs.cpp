@@ -27,6 +27,15 @@ struct Dialog {
   bool escape_ignored;
 };
 
+// Takes the locks of the directories, or ends the program: another job
+// holds one of them.
+void lock_or_end(const std::vector<std::string>& dos_dirs) {
+  std::string busy;
+  if (lock_job_directories(dos_dirs, busy)) return;
+  add_exit_note(busy);
+  end_program(kExitBusy);
+}
+
 bool yes_or_no(const std::string& key) { return trim(key) == "Y" || trim(key) == "N"; }
 
 void bracketed(int row, const std::string& inner) {
@@ -46,14 +55,9 @@ Step run_dialog(const Dialog& d, std::string& path, std::string& drive, std::str
   // From here to the end of the job no other job may use the host
   // directory or the drive; a second one is refused before it changes
   // anything.
-  std::string busy;
-  if (!lock_job_directories({host_drive + "\\" + host_dir, drive + ":"}, busy)) {
-    add_exit_note(busy);
-    end_program(kExitBusy);
-  }
+  lock_or_end({host_drive + "\\" + host_dir, drive + ":"});
   probe_host_dir();
   if (path.size() < 3 || path[2] != '\\') {
-    job_locks_reset();
     report_path_format();
     path = kDefaultHostPath;
     return back_to_menu(path);
@@ -83,7 +87,6 @@ Step run_dialog(const Dialog& d, std::string& path, std::string& drive, std::str
                       .accepts = yes_or_no};
   prompt.ignored_codes.push_back(d.further_ignored_code);
   if (trim(run_one_key_prompt(prompt)) == "Y") return Step{d.job};
-  job_locks_reset();
   return back_to_menu(path);
 }
 }  // namespace
@@ -98,6 +101,9 @@ void report_path_format() {
 }
 
 void probe_host_dir() {
+  // the probe file never appears in a host directory while another job
+  // runs there (its set would take it in)
+  lock_or_end({host_drive + "\\" + host_dir});
   open_file(host_drive + "\\" + host_dir + "\\TEST.TMP", 7, FileMode::output);
   close_file(7);
 }
