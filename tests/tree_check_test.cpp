@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -282,10 +281,11 @@ std::set<std::string> archive_entries(const std::string& archive) {
   shell("arj v '" + archive + "'", &out);
   std::set<std::string> names;
   std::istringstream in(out);
-  static const std::regex entry(R"(^\d{3,}\) (.*)$)");
-  std::smatch m;
-  for (std::string line; std::getline(in, line);)
-    if (std::regex_match(line, m, entry)) names.insert(m[1]);
+  for (std::string line; std::getline(in, line);) {  // "001) SUB/FILE.TXT"
+    size_t digits = line.find_first_not_of("0123456789");
+    if (digits >= 3 && digits != std::string::npos && line.compare(digits, 2, ") ") == 0)
+      names.insert(line.substr(digits + 2));
+  }
   return names;
 }
 

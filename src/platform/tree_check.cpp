@@ -59,8 +59,12 @@ bool excludes_every_name_in(const std::vector<std::string>& patterns, const std:
 }
 
 struct Walk {
+  Walk(const std::vector<std::string>& p, size_t keep) : patterns(p), keep_first(keep) {}
   const std::vector<std::string>& patterns;
   size_t keep_first;
+  // Readable for the effective ids; where they are the real ones too, the
+  // plain check is the same and a little cheaper.
+  int access_flags = getuid() == geteuid() && getgid() == getegid() ? 0 : AT_EACCESS;
   TreeCheck result;
   std::vector<char> buffer = std::vector<char>(64 * 1024);
 
@@ -75,10 +79,10 @@ struct Walk {
 
   // Opens the directory name in parent for listing (through a link only
   // when told); -1 when it cannot be listed or its entries cannot be reached.
-  static int open_listable(int parent, const char* name, bool follow = false) {
+  int open_listable(int parent, const char* name, bool follow = false) const {
     int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
     if (fd < 0) return -1;
-    if (faccessat(fd, ".", X_OK, AT_EACCESS) != 0) {
+    if (faccessat(fd, ".", X_OK, access_flags) != 0) {
       close(fd);
       return -1;
     }
@@ -93,7 +97,8 @@ struct Walk {
     std::vector<std::pair<std::string, int>> kept;  // name, DT_* (DT_UNKNOWN: an unreadable file)
     for (;;) {
       ssize_t n = getdents64(fd, buffer.data(), buffer.size());
-      if (n <= 0) break;  // an error part-way leaves what was read
+      if (n < 0 && !excludes_every_name_in(patterns, rel)) report(rel, UnkeptKind::unreadable_directory);
+      if (n <= 0) break;
       for (ssize_t off = 0; off < n;) {
         auto* d = reinterpret_cast<struct dirent64*>(buffer.data() + off);
         off += d->d_reclen;
@@ -111,7 +116,7 @@ struct Walk {
                                         : DT_CHR;
         }
         if (type == DT_REG) {
-          if (faccessat(fd, name, R_OK, AT_EACCESS) == 0 || errno == ENOENT) continue;
+          if (faccessat(fd, name, R_OK, access_flags) == 0 || errno == ENOENT) continue;
           type = DT_UNKNOWN;
         }
         kept.emplace_back(name, type);
@@ -223,9 +228,9 @@ std::vector<std::string> arj_list_patterns(const std::string& list_text) {
 
 TreeCheck entries_arj_cannot_keep(const std::string& host_dir, const std::vector<std::string>& exclusion_patterns,
                                   size_t keep_first) {
-  Walk w{exclusion_patterns, keep_first, {}};
+  Walk w{exclusion_patterns, keep_first};
   // arj runs in host_dir, reached as a current directory is: through links
-  int fd = Walk::open_listable(AT_FDCWD, host_dir.c_str(), true);
+  int fd = w.open_listable(AT_FDCWD, host_dir.c_str(), true);
   if (fd < 0) {
     if (!excludes_every_name_in(exclusion_patterns, "")) w.report("", UnkeptKind::unreadable_directory);
     return w.result;
