@@ -24,6 +24,9 @@ echo_b=$(awk '$1 == "echo" { print $2 }' <<<"$bytes")
 declare -A ds
 while read -r _ n ns; do ds[$n]=$ns; done < <(bash bench/dir_size.sh "$bin" "$runs")
 read -r _ j_keepsake j_arj j_files j_kb < <(bash bench/job_time.sh "$bin" "$job_runs")
+declare -A tc
+while read -r _ n c_cpu c_wall a_cpu a_wall _; do tc[$n]="$c_cpu $c_wall $a_cpu $a_wall"; done \
+  < <(bash bench/tree_check.sh "$dir/bench/tree_check" "$runs")
 read -r _ instr < <(bash bench/startup.sh "$bin")
 read -r _ soak_n soak_runs hwm0 hwm1 < <("$dir/bench/soak" "$soak_keys" | grep '^soak ')
 
@@ -49,6 +52,17 @@ row "100,000 entries / empty" "$(awk -v a="${ds[100000]}" -v b="${ds[0]}" 'BEGIN
 row "backup with arj ($j_files files, $((j_kb / 1000)) MB)" "$(ms "$j_keepsake")" "-"
 row "the same arj command line directly" "$(ms "$j_arj")" "-"
 row "keepsake job / arj directly" "$(awk -v a="$j_keepsake" -v b="$j_arj" 'BEGIN { printf "%.3f", a / b }')" "about 1"
+for n in 2000 20000 200000; do
+  label=$(sed ':a;s/\B[0-9]\{3\}\>/,&/;ta' <<<"$n")
+  if [ -z "${tc[$n]:-}" ]; then
+    row "tree check, $label files" "left out (BENCH_QUICK)" "-"
+    continue
+  fi
+  read -r c_cpu c_wall a_cpu a_wall <<<"${tc[$n]}"
+  row "tree check, $label files: CPU / wall" "$(awk -v c="$c_cpu" -v w="$c_wall" 'BEGIN { printf "%.1f / %.1f ms", c / 1e6, w / 1e6 }')" "-"
+  row "arj on the same tree: CPU / wall" "$(awk -v c="$a_cpu" -v w="$a_wall" 'BEGIN { printf "%.0f / %.0f ms", c / 1e6, w / 1e6 }')" "-"
+  row "tree check / arj: CPU / wall" "$(awk -v a="$c_cpu" -v b="$a_cpu" -v c="$c_wall" -v d="$a_wall" 'BEGIN { printf "%.1f %% / %.1f %%", 100 * a / b, 100 * c / d }')" "at most 5 %"
+done
 row "start-up instructions to the first frame" "$(awk -v n="$instr" 'BEGIN { printf "%.2f M", n / 1e6 }')" "-"
 row "soak: keys read ($soak_runs runs)" "$soak_n" "$soak_keys"
 row "soak: peak RSS after the first 1 % of keys" "$hwm0 kB" "-"
