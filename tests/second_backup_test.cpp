@@ -36,6 +36,12 @@ std::map<std::string, std::string> files_in(const std::string& dir) {
   return m;
 }
 
+void give_to_nobody(const std::string& dir) {
+  if (chown(dir.c_str(), 65534, 65534) != 0) return;
+  for (auto& e : fs::recursive_directory_iterator(dir))
+    if (lchown(e.path().c_str(), 65534, 65534) != 0) return;
+}
+
 // A host tree C:\CV30 that needs three 360K volumes, a launch directory
 // C:\UTIL and an empty drive A:.
 struct Weekly {
@@ -444,4 +450,39 @@ TEST_F(SecondBackup, ResultWordPlantedByAnotherUserIsNeverRead) {
   waitpid(racer, nullptr, 0);
   EXPECT_NE(status, 0) << exit_notes();
   EXPECT_EQ(read_file(w.host + "/KEEPSAKE.LOG").find("successfully completed"), std::string::npos);
+}
+
+// Entries arj would not store whole are named before it runs, and the
+// backup is no clean success: links, FIFOs, unreadable directories.
+TEST_F(SecondBackup, PartsArjCannotKeepAreNamed) {
+  SKIP_WITHOUT_ARJ();
+  {
+    Weekly w;
+    ASSERT_EQ(symlink("/etc/hostname", (w.host + "/DATA/LINK").c_str()), 0);
+    ASSERT_EQ(mkfifo((w.host + "/DATA/SUB/PIPE").c_str(), 0644), 0);
+    for (int i = 0; i < 11; ++i) symlink("NOTE.TXT", (w.host + "/DATA/SUB/L" + std::to_string(i)).c_str());
+    EXPECT_EQ(w.backup("yes"), kExitWarning);
+    EXPECT_TRUE(has_note("arj will not keep C:\\CV30\\DATA\\LINK whole (symbolic link)")) << exit_notes();
+    EXPECT_TRUE(has_note("arj will not keep C:\\CV30\\DATA\\SUB\\L0 whole (symbolic link)")) << exit_notes();
+    EXPECT_TRUE(has_note("... and 3 more entries arj will not keep whole")) << exit_notes();  // PIPE among them
+    EXPECT_NE(read_file(w.host + "/KEEPSAKE.LOG").find("Backup operation completed with possible errors."),
+              std::string::npos);
+    EXPECT_TRUE(w.set_tests_good());  // what arj did store is the new set
+  }
+  Weekly w;
+  make_dirs(w.host + "/DATA/SECRET");
+  write_file(w.host + "/DATA/SECRET/PAY.DAT", "salaries\r\n");
+  give_to_nobody(w.root.path());
+  chmod((w.host + "/DATA/SECRET").c_str(), 0);
+  std::string notes = w.root / "notes";
+  int status = as_unprivileged([&] {
+    int s = w.backup("yes");
+    write_file(notes, exit_notes());
+    return s;
+  });
+  if (status < 0) GTEST_SKIP() << "no unprivileged user to run as on this machine";
+  EXPECT_EQ(status, kExitWarning);
+  EXPECT_NE(read_file(notes).find("arj will not keep C:\\CV30\\DATA\\SECRET whole (unreadable directory)"),
+            std::string::npos)
+      << read_file(notes);
 }

@@ -18,6 +18,7 @@
 #include "platform/host_io.h"
 #include "platform/keyboard.h"
 #include "platform/text.h"
+#include "platform/tree_check.h"
 
 namespace {
 struct AdapterState {
@@ -129,6 +130,34 @@ ChildResult as_dos_arj(ChildResult r) {
   return r;
 }
 
+// What arj will not store whole of the tree it is about to back up, named
+// in the reason lines; true when there is any.
+bool report_what_arj_cannot_keep(const std::vector<std::string>& host_args) {
+  std::vector<std::string> patterns;
+  for (const std::string& a : host_args) {
+    if (a.rfind("-x!", 0) == 0) {
+      bool refused = false;
+      int fd = open_without_waiting(a.substr(3), O_RDONLY, 0, OpenRule{true, true}, &refused);
+      std::string text;
+      if (fd >= 0) {
+        read_all(fd, text, 16 << 20);
+        close(fd);
+      }
+      for (const std::string& p : arj_list_patterns(text)) patterns.push_back(p);
+    } else if (a.rfind("-x", 0) == 0) {
+      patterns.push_back(a.substr(2));
+    }
+  }
+  TreeCheck tc = entries_arj_cannot_keep(current_dir_host(current_drive()), patterns);
+  std::string dir = current_dir_text(current_drive());
+  if (dir.back() != '\\') dir += '\\';
+  for (const UnkeptEntry& e : tc.entries)
+    add_exit_note("arj will not keep " + dir + e.path + " whole (" + unkept_kind_text(e.kind) + ")");
+  if (tc.count > tc.entries.size())
+    add_exit_note("... and " + std::to_string(tc.count - tc.entries.size()) + " more entries arj will not keep whole");
+  return tc.count > 0;
+}
+
 void refuse(const std::string& why) {
   print_text("Bad command or file name", true);
   add_exit_note("arj was not started: " + why);
@@ -217,9 +246,12 @@ ChildResult run_arj(const std::vector<std::string>& dos_args) {
   } else if (!arj_arguments_free_of_percent(host_args, why)) {
     refuse(why);
   } else {
+    bool unkept = same_in_any_case(command, "a") && report_what_arj_cannot_keep(host_args);
     r = run_archiver(host_args, archive_of(dos_args));
     g_adapter.last = r;
     r = as_dos_arj(r);
+    // a set that lacks part of the tree is no clean success
+    if (unkept && r.started && !r.signal && r.exit_code == 0) r.exit_code = 1;
     if (!r.started) refuse("arj cannot be run (" + std::string(std::strerror(r.spawn_errno)) + "); is it installed?");
   }
   remove_tree(list_dir);
