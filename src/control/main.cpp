@@ -17,7 +17,8 @@
 
 namespace {
 const char kUsage[] =
-    "Usage: keepsake [--dosbox-conf FILE] [--drive L=DIR]... [--] [HOST-PATH TARGET-DRIVE SIZE]\n"
+    "Usage: keepsake [--dosbox-conf FILE] [--drive L=DIR]... [--]\n"
+    "                [HOST-PATH TARGET-DRIVE SIZE]\n"
     "       keepsake -h | --help | -V | --version\n"
     "\n"
     "Backs up the Corvanta directory tree into the multi-volume ARJ archive\n"
