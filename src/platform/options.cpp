@@ -64,12 +64,12 @@ Options read_options(int argc, char* const argv[]) {
         break;
       case kDrive: {
         last_value = optarg;
-        std::string spec = optarg;
-        if (spec.size() < 3 || spec[1] != '=' || !is_letter(spec[0]))
-          return failed("--drive takes a drive letter, '=' and a directory: " + spec);
-        std::string dir = spec.substr(2);
+        std::string mapping = optarg;
+        if (mapping.size() < 3 || mapping[1] != '=' || !is_letter(mapping[0]))
+          return failed("--drive takes a drive letter, '=' and a directory: " + mapping);
+        std::string dir = mapping.substr(2);
         if (!host_directory_exists(dir)) return failed("not a directory: " + dir);
-        o.drives.push_back({spec[0], dir});
+        o.drives.push_back({mapping[0], dir});
         break;
       }
       default:  // '?': getopt has said what was wrong
