@@ -76,6 +76,8 @@ const MountCase kMountCases[] = {
     {"mount -u", 0, "", "mount -u without a drive letter passed over"},
     // "Drive Z already mounted": Z: is DOSBox's own drive
     {"mount z /srv/dos", 0, "", "drive Z: is already mounted (DOSBox's own drive), this mount is passed over"},
+    // Z: holds DOSBox's own programs: keepsake never frees it for a mount
+    {"mount -u z", 0, "", "drive Z: is DOSBox's own drive, mount -u passed over"},
     // "Drive C isn't mounted."
     {"mount -u c", 0, "", ""},
     // other commands run, and keepsake has no use for them
@@ -183,6 +185,12 @@ TEST(DosboxConf, ALetterIsFreeAgainOnlyAfterAnUnmount) {
   EXPECT_NE(conf.notes[0].find(":8: imgmount ignored"), std::string::npos) << conf.notes[0];
   EXPECT_NE(conf.notes[1].find(":9: drive D: is already mounted (line 8)"), std::string::npos) << conf.notes[1];
   EXPECT_NE(conf.notes[2].find(":12: drive C: is already mounted (line 7)"), std::string::npos) << conf.notes[2];
+  // Z: stays DOSBox's, however it is asked to go ("-u" may come anywhere)
+  DosboxConf z = autoexec("mount z ~/dos -u\nmount z ~/dos\n");
+  EXPECT_TRUE(z.mounts.empty());
+  ASSERT_EQ(z.notes.size(), 2u);
+  EXPECT_NE(z.notes[0].find(":5: drive Z: is DOSBox's own drive, mount -u passed over"), std::string::npos) << z.notes[0];
+  EXPECT_NE(z.notes[1].find(":6: drive Z: is already mounted (DOSBox's own drive)"), std::string::npos) << z.notes[1];
 }
 
 TEST(DosboxConf, AMountOfAMissingDirectoryLeavesTheLetterFree) {

@@ -158,6 +158,10 @@ struct Reader {
     }
     std::string drive = std::string(1, l) + ":";
     if (unmount) {
+      if (slot(l).kind == Slot::dosbox) {
+        note("drive " + drive + " is DOSBox's own drive, mount -u passed over: " + text);
+        return;
+      }
       if (slot(l).kind == Slot::directory) std::erase_if(conf.mounts, [l](const DosboxMount& m) { return m.letter == l; });
       slot(l) = {};
       return;
