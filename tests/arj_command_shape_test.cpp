@@ -164,7 +164,8 @@ TEST_F(ArjCommandShape, CommandLineRunsWithTheRealArj) {
   const Row rows[] = {
       {"'C:\\CV30' A 'a -d'", "c", kExitFatal, "\"-D\""},  // the tail is read in upper case
       {"'C:\\CV30' A 'a \\'", "c", kExitFatal, "\"\\\""},
-      {"'C:\\CV30' - 1440", "c", kExitFatal, "\"-:\\keepsake.000\""},
+      // a word that begins with '-' reaches the tail only after "--"
+      {"-- 'C:\\CV30' - 1440", "c", kExitFatal, "\"-:\\keepsake.000\""},
       {"'C:\\CV30' A 1440", "x%sy", kExitFatal, "%"},
       {"'C:\\CV30' A ZZ", "c", kExitBadCommand, nullptr},
   };

@@ -3,9 +3,15 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "needs_arj.h"
+#include "platform/options.h"
 #include "test_support.h"
 
 namespace {
@@ -27,13 +33,38 @@ TEST(CommandLine, HelpAndVersion) {
   for (const char* want : {"Usage: keepsake", "--drive L=DIR", "KEEPSAKE_DRIVE_A", "Exit status", "KEEPSAKE.LOG", "11  FATAL"})
     EXPECT_NE(h.out.find(want), std::string::npos) << want;
   EXPECT_NE(h.out.find("keepsake 'C:\\CV30' A 1440"), std::string::npos);  // quoted, as a shell needs it
+  // the real file names, and how to read the log
+  EXPECT_NE(h.out.find("archive\nkeepsake.000 in the root"), std::string::npos);
+  EXPECT_EQ(h.out.find("KEEPSAKE.000"), std::string::npos);
+  EXPECT_NE(h.out.find("iconv -f CP437 KEEPSAKE.LOG"), std::string::npos);
   Result v = run("--version");
   EXPECT_EQ(v.status, 0);
-  EXPECT_EQ(v.out, "keepsake 4.4.0\n");
   EXPECT_EQ(run("-h").out, h.out);
   EXPECT_EQ(run("-V").out, v.out);
   // after "--" or the first argument they are no options
   EXPECT_NE(run("-- -h").status, 0);
+}
+
+// --version as the GNU coding standards give it, with the copyright and
+// licence of LICENSE.
+TEST(CommandLine, VersionInTheGnuForm) {
+  Result v = run("--version");
+  ASSERT_EQ(v.status, 0);
+  std::vector<std::string> lines;
+  std::istringstream text(v.out);
+  for (std::string l; std::getline(text, l);) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 5u) << v.out;
+  EXPECT_EQ(lines[0], "keepsake 4.4.0");
+  std::istringstream licence(read_file(std::string(KEEPSAKE_SOURCE_DIR) + "/LICENSE"));
+  std::string name, copyright;
+  std::getline(licence, name);
+  while (std::getline(licence, copyright) && copyright.rfind("Copyright (c) ", 0) != 0) {
+  }
+  ASSERT_EQ(name, "MIT License");
+  EXPECT_EQ(lines[1], "Copyright (C) " + copyright.substr(14));
+  EXPECT_EQ(lines[2].rfind("License MIT: the " + name + " <https://", 0), 0u) << lines[2];
+  EXPECT_EQ(lines[3], "This is free software: you are free to change and redistribute it.");
+  EXPECT_EQ(lines[4], "There is NO WARRANTY, to the extent permitted by law.");
 }
 
 TEST(CommandLine, HelpAndVersionFailWhenTheirTextCannotBeWritten) {
@@ -51,6 +82,162 @@ TEST(CommandLine, UsageErrors) {
     EXPECT_EQ(r.status, 2) << bad;
     EXPECT_EQ(r.out.rfind("keepsake: ", 0), 0u) << bad;
     EXPECT_NE(r.out.find("--help"), std::string::npos) << bad;
+  }
+}
+
+namespace {
+struct OptionCase {
+  std::vector<std::string> args;  // after the program's name
+  OptionsAction action;
+  const char* tail;     // the command tail of a run
+  const char* message;  // a usage error's first line on standard error
+};
+
+const OptionCase kOptionCases[] = {
+    // arguments: the command tail
+    {{}, OptionsAction::run, "", ""},
+    {{"C:\\CV30", "A", "1440"}, OptionsAction::run, "C:\\CV30 A 1440", ""},
+    {{"--", "C:\\CV30", "A", "1440"}, OptionsAction::run, "C:\\CV30 A 1440", ""},
+    {{"--", "-x", "A", "1440"}, OptionsAction::run, "-x A 1440", ""},
+    {{"--", "--help"}, OptionsAction::run, "--help", ""},
+    {{"--", "C:\\CV30", "--", "A"}, OptionsAction::run, "C:\\CV30 -- A", ""},
+    {{"--dosbox-conf", "--", "C:\\CV30"}, OptionsAction::run, "C:\\CV30", ""},  // "--" is the FILE
+    // help and version, short, long, abbreviated, combined: the first decides
+    {{"-h"}, OptionsAction::help, "", ""},
+    {{"--help"}, OptionsAction::help, "", ""},
+    {{"--he"}, OptionsAction::help, "", ""},
+    {{"-V"}, OptionsAction::version, "", ""},
+    {{"--version"}, OptionsAction::version, "", ""},
+    {{"--vers"}, OptionsAction::version, "", ""},
+    {{"-hV"}, OptionsAction::help, "", ""},
+    {{"-Vh"}, OptionsAction::version, "", ""},
+    {{"-V", "-h"}, OptionsAction::version, "", ""},
+    {{"--help", "C:\\CV30", "A", "1440"}, OptionsAction::help, "C:\\CV30 A 1440", ""},
+    // unknown short options, alone and combined
+    {{"-v"}, OptionsAction::usage_error, "", "keepsake: invalid option -- 'v'"},
+    {{"-q"}, OptionsAction::usage_error, "", "keepsake: invalid option -- 'q'"},
+    {{"-x", "A", "1440"}, OptionsAction::usage_error, "", "keepsake: invalid option -- 'x'"},
+    {{"-help"}, OptionsAction::usage_error, "", "keepsake: invalid option -- 'e'"},
+    {{"-hq"}, OptionsAction::usage_error, "", "keepsake: invalid option -- 'q'"},
+    {{"-Vx", "-h"}, OptionsAction::usage_error, "", "keepsake: invalid option -- 'x'"},
+    {{"--dosbox-conf", "--", "-x"}, OptionsAction::usage_error, "", "keepsake: invalid option -- 'x'"},
+    // unknown, ambiguous and misused long options; an error anywhere wins
+    {{"--frobnicate"}, OptionsAction::usage_error, "", "keepsake: unrecognized option '--frobnicate'"},
+    {{"--help", "--frobnicate"}, OptionsAction::usage_error, "", "keepsake: unrecognized option '--frobnicate'"},
+    {{"--d", "x"}, OptionsAction::usage_error, "",
+     "keepsake: option '--d' is ambiguous; possibilities: '--dosbox-conf' '--drive'"},
+    {{"--drive"}, OptionsAction::usage_error, "", "keepsake: option '--drive' requires an argument"},
+    {{"--dosbox-conf"}, OptionsAction::usage_error, "", "keepsake: option '--dosbox-conf' requires an argument"},
+    {{"--help=yes"}, OptionsAction::usage_error, "", "keepsake: option '--help' doesn't allow an argument"},
+    // an argument that begins with '-' after the first argument, or alone
+    {{"C:\\CV30", "A", "1440", "-q"}, OptionsAction::usage_error, "",
+     "keepsake: options go before the arguments, and no argument begins with '-': -q"},
+    {{"C:\\CV30", "--help"}, OptionsAction::usage_error, "",
+     "keepsake: options go before the arguments, and no argument begins with '-': --help"},
+    {{"C:\\CV30", "--", "A", "1440"}, OptionsAction::usage_error, "",
+     "keepsake: options go before the arguments, and no argument begins with '-': --"},
+    {{"-"}, OptionsAction::usage_error, "", "keepsake: options go before the arguments, and no argument begins with '-': -"},
+    // --drive's value
+    {{"--drive", "A"}, OptionsAction::usage_error, "", "keepsake: --drive takes a drive letter, '=' and a directory: A"},
+    {{"--drive", "1=/tmp"}, OptionsAction::usage_error, "",
+     "keepsake: --drive takes a drive letter, '=' and a directory: 1=/tmp"},
+    {{"--drive=A=/no/such/dir"}, OptionsAction::usage_error, "", "keepsake: not a directory: /no/such/dir"},
+    {{"-V", "--drive", "A=/no/such/dir"}, OptionsAction::usage_error, "", "keepsake: not a directory: /no/such/dir"},
+};
+
+// read_options on the words, with what it wrote on standard error.
+Options read_options_of(const std::vector<std::string>& words, std::string* err) {
+  std::vector<std::string> store = {"/usr/bin/keepsake"};
+  store.insert(store.end(), words.begin(), words.end());
+  std::vector<char*> argv;
+  for (std::string& w : store) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  testing::internal::CaptureStderr();
+  Options o = read_options(static_cast<int>(store.size()), argv.data());
+  *err = testing::internal::GetCapturedStderr();
+  return o;
+}
+
+class PosixlyCorrect {
+ public:
+  explicit PosixlyCorrect(bool on) {
+    if (const char* v = std::getenv("POSIXLY_CORRECT")) old_ = v;
+    if (on)
+      setenv("POSIXLY_CORRECT", "1", 1);
+    else
+      unsetenv("POSIXLY_CORRECT");
+  }
+  ~PosixlyCorrect() {
+    if (old_)
+      setenv("POSIXLY_CORRECT", old_->c_str(), 1);
+    else
+      unsetenv("POSIXLY_CORRECT");
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+}  // namespace
+
+// The same with POSIXLY_CORRECT set: options come first either way.
+TEST(CommandLine, TheOptionTable) {
+  for (bool posix : {false, true}) {
+    PosixlyCorrect env(posix);
+    for (const OptionCase& c : kOptionCases) {
+      std::string words;
+      for (const std::string& w : c.args) words += " [" + w + "]";
+      SCOPED_TRACE(words + (posix ? " with POSIXLY_CORRECT" : ""));
+      std::string err;
+      Options o = read_options_of(c.args, &err);
+      EXPECT_EQ(o.action, c.action);
+      if (c.action == OptionsAction::usage_error) {
+        EXPECT_EQ(err, std::string(c.message) + "\nTry 'keepsake --help' for more information.\n");
+      } else {
+        EXPECT_EQ(err, "");
+        EXPECT_EQ(o.tail, c.tail);
+      }
+    }
+  }
+}
+
+TEST(CommandLine, DriveAndConfigurationOptionsInTheirOrder) {
+  TempDir root;
+  make_dirs(root / "a");
+  make_dirs(root / "c");
+  std::string err;
+  Options o = read_options_of({"--drive", "c=" + (root / "c"), "--dosbox-conf=one.conf", "--drive=A=" + (root / "a"),
+                               "--dosbox-conf", "two.conf", "--drive", "C=" + (root / "a"), "C:\\CV30"},
+                              &err);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(o.action, OptionsAction::run);
+  using Drives = std::vector<std::pair<char, std::string>>;
+  EXPECT_EQ(o.drives, (Drives{{'c', root / "c"}, {'A', root / "a"}, {'C', root / "a"}}));
+  EXPECT_EQ(o.dosbox_confs, (std::vector<std::string>{"one.conf", "two.conf"}));
+  EXPECT_EQ(o.tail, "C:\\CV30");
+}
+
+// A mistyped option stops the program before it creates anything: not
+// even the probe file of the host directory (the last case, a real
+// start, shows that it would be there).
+TEST(CommandLine, AMistypedOptionCreatesNothing) {
+  TempDir root;
+  make_dirs(root / "home/CV30");
+  std::string base = "cd " + (root / "home") + " && HOME=" + (root / "home") + " " + KEEPSAKE_BINARY + " ";
+  for (const char* bad : {"-x A 1440", "-v 'C:\\CV30' A 1440", "-q", "-help", "'C:\\CV30' -q A 1440",
+                          "'C:\\CV30' A 1440 --drive A=/tmp", "-- 'C:\\CV30' A 1440"}) {
+    std::string out;
+    int status = shell(base + bad + " </dev/null", &out);
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root.path()))
+      if (e.is_regular_file()) left.push_back(e.path().string());
+    if (std::string(bad).rfind("--", 0) == 0) {
+      EXPECT_EQ(status, 4) << out;  // it ran, and the input ended at the Y/N question
+      EXPECT_EQ(left, std::vector<std::string>{root / "home/CV30/TEST.TMP"});
+      continue;
+    }
+    EXPECT_EQ(status, 2) << bad;
+    EXPECT_NE(out.find("\nTry 'keepsake --help' for more information.\n"), std::string::npos) << bad << ": " << out;
+    EXPECT_TRUE(left.empty()) << bad << ": " << left[0];
   }
 }
 
@@ -94,8 +281,9 @@ TEST(CommandLine, DrivesFromADosboxConfiguration) {
   make_dirs(root / "dosbox/drive_c/CV30");
   make_dirs(root / "elsewhere");
   write_file(root / "dosbox/dosbox.conf",
-             "[sdl]\nfullscreen=false\n[autoexec]\n# mounts\nmount c drive_c\nimgmount d game.iso -t iso\nc:\n");
-  write_file(root / "bad.conf", "[autoexec]\nmount c ~/dos\nmount c \"~/my dos\n");
+             "[sdl]\nfullscreen=false\n[autoexec]\n# mounts\nmount c drive_c\nimgmount d game.iso -t iso\nc:\n"
+             "@echo off\nmount c ../elsewhere\nexit\n");
+  write_file(root / "bad.conf", "[autoexec]\nmount c ~/dos\n[autoexec\n");
   std::string base = "cd " + root.path() + " && HOME=" + root.path() + " ";
   std::string keepsake = std::string(KEEPSAKE_BINARY) + " --dosbox-conf " + (root / "dosbox/dosbox.conf");
   std::string out;
@@ -103,7 +291,10 @@ TEST(CommandLine, DrivesFromADosboxConfiguration) {
   // waits for Y or N (and the input ends there)
   EXPECT_EQ(shell(base + keepsake + " 'C:\\CV30' A 1440 </dev/null", &out), 4) << out;
   EXPECT_NE(out.find("keepsake: " + (root / "dosbox/dosbox.conf") + ":6: imgmount ignored"), std::string::npos) << out;
-  EXPECT_NE(out.find(":7: ignored: c:"), std::string::npos) << out;
+  // the second mount of C: is passed over, as DOSBox does; the other
+  // commands get no note
+  EXPECT_NE(out.find(":9: drive C: is already mounted (line 5)"), std::string::npos) << out;
+  for (const char* quiet : {":7:", ":8:", ":10:"}) EXPECT_EQ(out.find(quiet), std::string::npos) << quiet << out;
   // the environment overrides the configuration, and --drive the environment
   EXPECT_EQ(shell(base + "KEEPSAKE_DRIVE_C=" + (root / "elsewhere") + " " + keepsake + " 'C:\\CV30' A 1440 </dev/null", &out), 3)
       << out;
@@ -113,7 +304,7 @@ TEST(CommandLine, DrivesFromADosboxConfiguration) {
       << out;
   // a malformed configuration is a usage error that names its line
   EXPECT_EQ(shell(base + KEEPSAKE_BINARY + " --dosbox-conf=" + (root / "bad.conf") + " </dev/null", &out), 2);
-  EXPECT_EQ(out.rfind("keepsake: " + (root / "bad.conf") + ":3: a quote is not closed", 0), 0u) << out;
+  EXPECT_EQ(out.rfind("keepsake: " + (root / "bad.conf") + ":3: a section header without ']'", 0), 0u) << out;
   EXPECT_NE(out.find("--help"), std::string::npos);
   EXPECT_EQ(shell(base + KEEPSAKE_BINARY + " --dosbox-conf " + (root / "none.conf") + " </dev/null", &out), 2);
   EXPECT_EQ(shell(base + KEEPSAKE_BINARY + " --dosbox-conf </dev/null", &out), 2);

@@ -20,10 +20,12 @@ struct MountCase {
   const char* line;
   char letter;      // 0: no drive mapped
   const char* dir;  // the host directory
-  const char* note; // part of the one note, or "" for none
+  const char* note; // part of a note, or "" for none at all
 };
 
+// Each line alone in [autoexec], with what DOSBox 0.74 does with it.
 const MountCase kMountCases[] = {
+    // mounts the directory (as given, or under ~, or relative)
     {"mount c ~/dos", 'C', "/home/keeper/dos", ""},
     {"MOUNT C ~/DOS", 'C', "/home/keeper/DOS", ""},
     {"mount c ~", 'C', "/home/keeper", ""},
@@ -38,17 +40,55 @@ const MountCase kMountCases[] = {
     {"mount c dos", 'C', "/home/keeper/.dosbox/dos", ""},
     {"mount c ./drive_c", 'C', "/home/keeper/.dosbox/./drive_c", ""},
     {"mount c ../dos", 'C', "/home/keeper/.dosbox/../dos", ""},
+    // Z:\MOUNT.COM is the same program, by any of its names
+    {"z:\\mount.com c /srv/dos", 'C', "/srv/dos", ""},
+    {"MOUNT.COM c /srv/dos", 'C', "/srv/dos", ""},
+    // mounts, with the option's drive type, label or free size
     {"mount a /media/floppy -t floppy", 'A', "/media/floppy", "mount option -t floppy ignored"},
     {"mount -t floppy a /media/floppy", 'A', "/media/floppy", "mount option -t floppy ignored"},
-    {"mount d /media/cdrom -t cdrom -label GAME", 'D', "/media/cdrom", "mount option -t cdrom ignored"},
+    {"mount d /media/cdrom -t cdrom -label GAME", 'D', "/media/cdrom", "mount option -label GAME ignored"},
     {"mount c ~/dos -freesize 1024", 'C', "/home/keeper/dos", "mount option -freesize 1024 ignored"},
     {"mount c ~/dos -nocachedir", 'C', "/home/keeper/dos", "mount option -nocachedir ignored"},
+    // mounts with the default type: -t has nothing to take
+    {"mount a /media/floppy -t", 'A', "/media/floppy", "mount option -t without a value ignored"},
+    // mounts the first directory word and ignores the rest
+    {"mount c ~/dosc extra", 'C', "/home/keeper/dosc", "the words after the directory are ignored (quote a path with blanks): extra"},
+    {"mount c: /srv/dos /srv/more", 'C', "/srv/dos", "ignored (quote a path with blanks): /srv/more"},
+    {"mount c /home/keeper/My DOS", 'C', "/home/keeper/My", "ignored (quote a path with blanks): DOS"},
+    // a quote left open runs to the end of the line
+    {"mount c \"/home/keeper/my dos", 'C', "/home/keeper/my dos", ""},
+    // mounts, its message going into the file (or NUL)
+    {"mount c ~/dos > nul", 'C', "/home/keeper/dos", ""},
+    {"mount c ~/dos>>A:\\MOUNTS.TXT", 'C', "/home/keeper/dos", ""},
+    // lists the drives into A:\M.TXT: maps nothing
+    {"mount > A:\\M.TXT", 0, "", ""},
+    {"mount", 0, "", ""},
+    // mounts a disk image, which is no directory here
     {"imgmount d ~/cd.iso -t iso", 0, "", "imgmount ignored"},
     {"IMGMOUNT A floppy.img -t floppy", 0, "", "imgmount ignored"},
-    {"c:", 0, "", "ignored: c:"},
-    {"cd \\CV30", 0, "", "ignored: cd \\CV30"},
-    {"keyb gr", 0, "", "ignored: keyb gr"},
-    {"mount", 0, "", "mount without a drive ignored"},
+    {"imgmount 2 hdd.img -size 512,63,16,142", 0, "", "imgmount ignored"},
+    // shows its usage or an error, and mounts nothing
+    {"mount c", 0, "", "mount C: without a directory passed over"},
+    {"mount -t floppy a", 0, "", "mount A: without a directory passed over"},
+    {"mount c \"\"", 0, "", "mount C: without a directory passed over"},
+    {"mount cd /srv/dos", 0, "", "not a drive letter, line passed over: mount cd /srv/dos"},
+    {"mount 1 /srv/dos", 0, "", "not a drive letter, line passed over"},
+    {"mount -u", 0, "", "mount -u without a drive letter passed over"},
+    // "Drive Z already mounted": Z: is DOSBox's own drive
+    {"mount z /srv/dos", 0, "", "drive Z: is already mounted (DOSBox's own drive), this mount is passed over"},
+    // Z: holds DOSBox's own programs: keepsake never frees it for a mount
+    {"mount -u z", 0, "", "drive Z: is DOSBox's own drive, mount -u passed over"},
+    // "Drive C isn't mounted."
+    {"mount -u c", 0, "", ""},
+    // other commands run, and keepsake has no use for them
+    {"c:", 0, "", ""},
+    {"cd \\CV30", 0, "", ""},
+    {"keyb gr", 0, "", ""},
+    {"@echo off", 0, "", ""},
+    {"echo Mounting C: now > nul", 0, "", ""},
+    {"exit", 0, "", ""},
+    {"mountain c /srv/dos", 0, "", ""},
+    // comments
     {"# You can put your MOUNT lines here.", 0, "", ""},
     {"rem mount c /not/this", 0, "", ""},
     {"REM", 0, "", ""},
@@ -68,53 +108,49 @@ TEST(DosboxConf, MountLinesOfAutoexec) {
       EXPECT_TRUE(conf.mounts.empty());
     }
     if (*c.note) {
-      ASSERT_FALSE(conf.notes.empty());
-      EXPECT_EQ(conf.notes[0].rfind("dosbox.conf:5: ", 0), 0u) << conf.notes[0];
-      EXPECT_NE(conf.notes[0].find(c.note), std::string::npos) << conf.notes[0];
+      bool found = false;
+      for (const std::string& n : conf.notes) {
+        EXPECT_EQ(n.rfind("dosbox.conf:5: ", 0), 0u) << n;
+        found = found || n.find(c.note) != std::string::npos;
+      }
+      EXPECT_TRUE(found) << (conf.notes.empty() ? "no note" : conf.notes[0]);
     } else {
       EXPECT_TRUE(conf.notes.empty()) << conf.notes[0];
     }
   }
 }
 
-struct BadCase {
-  const char* line;
-  const char* error;  // part of the message after "dosbox.conf:5: "
-};
+TEST(DosboxConf, AHeaderWithoutItsBracketMakesTheFileUnreadable) {
+  // which section the lines after it are in cannot be known
+  DosboxConf conf = autoexec("mount e /srv/e\n[autoexec\nmount f /srv/f\n");
+  EXPECT_EQ(conf.error, "dosbox.conf:6: a section header without ']': [autoexec");
+  EXPECT_TRUE(conf.mounts.empty());  // nothing from a file that could not be read
+}
 
-const BadCase kBadCases[] = {
-    {"mount c \"/home/keeper/dos", "a quote is not closed"},
-    {"mount c", "mount c needs a directory"},
-    {"mount cd /srv/dos", "not a drive letter: cd"},
-    {"mount 1 /srv/dos", "not a drive letter: 1"},
-    {"mount c: /srv/dos /srv/more", "more than one directory"},
-    {"mount c /home/keeper/My DOS", "more than one directory"},
-    {"mount c \"\"", "empty directory"},
-    {"mount a /media/floppy -t", "mount option -t needs a value"},
-    {"mount -u", "mount -u needs a drive letter"},
-    {"[autoexec", "a section header without ']'"},
-};
-
-TEST(DosboxConf, MalformedLinesNameTheirLine) {
-  for (const BadCase& c : kBadCases) {
+TEST(DosboxConf, NoLineOfAutoexecRefusesTheFile) {
+  // lines that would stop a stricter reader, among good mounts: each is
+  // passed over, and the mounts before and after it still count
+  for (const MountCase& c : kMountCases) {
+    if (c.letter == 'E' || c.letter == 'F') continue;
     DosboxConf conf = autoexec("mount e /srv/e\n" + std::string(c.line) + "\nmount f /srv/f\n");
     SCOPED_TRACE(c.line);
-    EXPECT_EQ(conf.error.rfind("dosbox.conf:6: ", 0), 0u) << conf.error;
-    EXPECT_NE(conf.error.find(c.error), std::string::npos) << conf.error;
-    EXPECT_TRUE(conf.mounts.empty());  // nothing from a file that could not be read
+    EXPECT_EQ(conf.error, "");
+    ASSERT_GE(conf.mounts.size(), 2u);
+    EXPECT_EQ(conf.mounts.front().letter, 'E');
+    EXPECT_EQ(conf.mounts.back().letter, 'F');
   }
 }
 
-TEST(DosboxConf, OnlyTheAutoexecSectionMountsAndLaterLinesWin) {
+TEST(DosboxConf, OnlyTheAutoexecSectionMountsAndTheFirstMountOfALetterWins) {
   DosboxConf conf = parse_dosbox_conf(
       "# DOSBox configuration\r\n"
       "[dosbox]\r\n"
       "machine=svga_s3\r\n"
       "mount x /not/a/command/here\r\n"
       "[AutoExec]\r\n"
-      "mount c ~/old\r\n"
+      "mount c ~/first\r\n"
       "mount a /media/floppy\r\n"
-      "mount c ~/dos\r\n"
+      "mount c ~/second\r\n"
       "mount -u a\r\n"
       "[ serial ]\r\n"
       "mount y /not/autoexec/either\r\n",
@@ -122,9 +158,50 @@ TEST(DosboxConf, OnlyTheAutoexecSectionMountsAndLaterLinesWin) {
   EXPECT_EQ(conf.error, "");
   ASSERT_EQ(conf.mounts.size(), 1u);
   EXPECT_EQ(conf.mounts[0].letter, 'C');
-  EXPECT_EQ(conf.mounts[0].dir, "/home/keeper/dos");
-  EXPECT_EQ(conf.mounts[0].line, 8);
-  EXPECT_TRUE(conf.notes.empty());
+  EXPECT_EQ(conf.mounts[0].dir, "/home/keeper/first");
+  EXPECT_EQ(conf.mounts[0].line, 6);
+  ASSERT_EQ(conf.notes.size(), 1u);
+  EXPECT_EQ(conf.notes[0],
+            "/etc/dosbox.conf:8: drive C: is already mounted (line 6), this mount is passed over: mount c ~/second");
+}
+
+TEST(DosboxConf, ALetterIsFreeAgainOnlyAfterAnUnmount) {
+  DosboxConf conf = autoexec(
+      "mount c ~/first\n"     // 5: C:
+      "mount -u c\n"          // 6: frees C:
+      "mount c ~/second\n"    // 7: C: again
+      "imgmount d cd.iso\n"   // 8: D: is the image
+      "mount d ~/cd\n"        // 9: taken by the image
+      "mount -u d\n"          // 10: frees D:
+      "mount d ~/cd\n"        // 11: D:
+      "mount c ~/third\n");   // 12: taken
+  EXPECT_EQ(conf.error, "");
+  ASSERT_EQ(conf.mounts.size(), 2u);
+  EXPECT_EQ(conf.mounts[0].letter, 'C');
+  EXPECT_EQ(conf.mounts[0].dir, "/home/keeper/second");
+  EXPECT_EQ(conf.mounts[1].letter, 'D');
+  EXPECT_EQ(conf.mounts[1].line, 11);
+  ASSERT_EQ(conf.notes.size(), 3u);
+  EXPECT_NE(conf.notes[0].find(":8: imgmount ignored"), std::string::npos) << conf.notes[0];
+  EXPECT_NE(conf.notes[1].find(":9: drive D: is already mounted (line 8)"), std::string::npos) << conf.notes[1];
+  EXPECT_NE(conf.notes[2].find(":12: drive C: is already mounted (line 7)"), std::string::npos) << conf.notes[2];
+  // Z: stays DOSBox's, however it is asked to go ("-u" may come anywhere)
+  DosboxConf z = autoexec("mount z ~/dos -u\nmount z ~/dos\n");
+  EXPECT_TRUE(z.mounts.empty());
+  ASSERT_EQ(z.notes.size(), 2u);
+  EXPECT_NE(z.notes[0].find(":5: drive Z: is DOSBox's own drive, mount -u passed over"), std::string::npos) << z.notes[0];
+  EXPECT_NE(z.notes[1].find(":6: drive Z: is already mounted (DOSBox's own drive)"), std::string::npos) << z.notes[1];
+}
+
+TEST(DosboxConf, AMountOfAMissingDirectoryLeavesTheLetterFree) {
+  // DOSBox: "Directory /srv/gone doesn't exist." and C: stays free for the next mount
+  auto exists = [](const std::string& d) { return d != "/srv/gone"; };
+  DosboxConf conf = parse_dosbox_conf("[autoexec]\nmount c /srv/gone\nmount c /srv/dos\n", "dosbox.conf", kConfDir,
+                                      kHome, exists);
+  ASSERT_EQ(conf.mounts.size(), 1u);
+  EXPECT_EQ(conf.mounts[0].dir, "/srv/dos");
+  ASSERT_EQ(conf.notes.size(), 1u);
+  EXPECT_EQ(conf.notes[0], "dosbox.conf:2: not a directory, drive C: not mapped: /srv/gone");
 }
 
 TEST(DosboxConf, ReadingAFile) {
@@ -139,8 +216,9 @@ TEST(DosboxConf, ReadingAFile) {
   EXPECT_EQ(conf.mounts[0].letter, 'C');
   EXPECT_EQ(conf.mounts[0].dir, root / "conf/drive_c");
   ASSERT_EQ(conf.notes.size(), 2u);
-  EXPECT_NE(conf.notes[0].find(":4: imgmount ignored"), std::string::npos) << conf.notes[0];
-  EXPECT_NE(conf.notes[1].find(":3: not a directory, drive D: not mapped"), std::string::npos) << conf.notes[1];
+  // in the order of the lines
+  EXPECT_NE(conf.notes[0].find(":3: not a directory, drive D: not mapped"), std::string::npos) << conf.notes[0];
+  EXPECT_NE(conf.notes[1].find(":4: imgmount ignored"), std::string::npos) << conf.notes[1];
   for (const std::string& bad : {root / "none.conf", root / "conf"}) {
     DosboxConf missing = read_dosbox_conf(bad);
     EXPECT_NE(missing.error.find("cannot read"), std::string::npos) << bad;

@@ -10,17 +10,19 @@
 #include "control/program_start.h"
 #include "platform/dosbox_conf.h"
 #include "platform/exit_notes.h"
+#include "platform/options.h"
 #include "platform/program_end.h"
 #include "platform/startup.h"
 #include "platform/terminal.h"
 
 namespace {
-const char* kUsage =
-    "Usage: keepsake [--dosbox-conf FILE] [--drive L=DIR]... [--] [HOST-PATH TARGET-DRIVE SIZE]\n"
+const char kUsage[] =
+    "Usage: keepsake [--dosbox-conf FILE] [--drive L=DIR]... [--]\n"
+    "                [HOST-PATH TARGET-DRIVE SIZE]\n"
     "       keepsake -h | --help | -V | --version\n"
     "\n"
     "Backs up the Corvanta directory tree into the multi-volume ARJ archive\n"
-    "KEEPSAKE.000 in the root of a target drive, or restores it from there.\n"
+    "keepsake.000 in the root of a target drive, or restores it from there.\n"
     "Without arguments it shows the title screen and the main menu. With\n"
     "arguments it asks once for Y or N and runs the backup, for example:\n"
     "\n"
@@ -30,7 +32,8 @@ const char* kUsage =
     "SIZE is 360, 720, 1200, 1440 or AUTO. The screen needs a terminal of\n"
     "80 columns and 25 rows.\n"
     "\n"
-    "Options:\n"
+    "Options (before the arguments; an argument that begins with '-' is an\n"
+    "error unless '--' comes before it):\n"
     "  --dosbox-conf FILE  map the drive letters of the mount lines in the\n"
     "                      [autoexec] section of a DOSBox configuration\n"
     "  --drive L=DIR       map drive letter L to the host directory DIR\n"
@@ -43,7 +46,8 @@ const char* kUsage =
     "C: is the home directory unless set. The archiver is Debian's arj, found\n"
     "on the PATH. NO_COLOR (set, not empty) draws the screens without colour.\n"
     "\n"
-    "Files: KEEPSAKE.LOG in the host directory (one record appended per job);\n"
+    "Files: KEEPSAKE.LOG in the host directory (one record appended per job,\n"
+    "code page 437 with CR LF: read it with iconv -f CP437 KEEPSAKE.LOG);\n"
     "TEMPWORK.BAT, TEMP.$$$ and TEST.TMP in the host directory and TEMP.@@@ in\n"
     "the start directory, all short-lived; EXCLUDE.LST and keepsake.idx in the\n"
     "root of the host drive are handed to arj, which works in ARJTEMP.$00\n"
@@ -63,6 +67,15 @@ const char* kUsage =
     " 128+N  ended by signal N (SIGTERM, SIGHUP) passed on to arj while it ran\n"
     "A reason line on standard error gives arj's own exit code and meaning.\n";
 
+// As the GNU coding standards give it; the copyright and licence are those
+// of LICENSE.
+const char kVersion[] =
+    "keepsake " KEEPSAKE_VERSION "\n"
+    "Copyright (C) 2026 The keepsake authors\n"
+    "License MIT: the MIT License <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
 // --help and --version: their text on standard output, checked as GNU
 // tools check it (keepsake --help >/dev/full fails).
 int print_info(const std::string& text) {
@@ -74,55 +87,28 @@ int print_info(const std::string& text) {
   return kExitOk;
 }
 
-int usage_error(const std::string& what) {
-  std::fprintf(stderr, "keepsake: %s\nTry 'keepsake --help' for more information.\n", what.c_str());
-  return kExitUsage;
-}
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::pair<char, std::string>> drives, conf_drives;
-  std::vector<std::string> conf_files;
-  int i = 1;
-  for (; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--") {
-      ++i;
+  Options options = read_options(argc, argv);
+  switch (options.action) {
+    case OptionsAction::help:
+      return print_info(kUsage);
+    case OptionsAction::version:
+      return print_info(kVersion);
+    case OptionsAction::usage_error:
+      return kExitUsage;
+    case OptionsAction::run:
       break;
-    }
-    if (a == "-h" || a == "--help") return print_info(kUsage);
-    if (a == "-V" || a == "--version") return print_info(std::string("keepsake ") + KEEPSAKE_VERSION + "\n");
-    if (a.rfind("--", 0) != 0) break;
-    std::string value;
-    auto option_value = [&](const std::string& name) {
-      if (a == name) {
-        if (i + 1 >= argc) return false;
-        value = argv[++i];
-        return true;
-      }
-      value = a.substr(name.size() + 1);
-      return true;
-    };
-    if (a == "--dosbox-conf" || a.rfind("--dosbox-conf=", 0) == 0) {
-      if (!option_value("--dosbox-conf")) return usage_error("--dosbox-conf needs a FILE");
-      conf_files.push_back(value);
-      continue;
-    }
-    if (a != "--drive" && a.rfind("--drive=", 0) != 0) return usage_error("unknown option " + a);
-    if (!option_value("--drive")) return usage_error("--drive needs L=DIR");
-    const std::string& spec = value;
-    char l = spec.empty() ? 0 : spec[0];
-    if (spec.size() < 3 || spec[1] != '=' || !((l >= 'A' && l <= 'Z') || (l >= 'a' && l <= 'z')))
-      return usage_error("--drive takes a drive letter, '=' and a directory: " + spec);
-    if (!host_directory_exists(spec.substr(2))) return usage_error("not a directory: " + spec.substr(2));
-    drives.push_back({l, spec.substr(2)});
   }
-  std::string tail;
-  for (; i < argc; ++i) tail += (tail.empty() ? "" : " ") + std::string(argv[i]);
 
-  for (const std::string& file : conf_files) {
+  std::vector<std::pair<char, std::string>> conf_drives;
+  for (const std::string& file : options.dosbox_confs) {
     DosboxConf conf = read_dosbox_conf(file);
-    if (!conf.error.empty()) return usage_error(conf.error);
+    if (!conf.error.empty()) {
+      report_usage_error(conf.error);
+      return kExitUsage;
+    }
     for (const std::string& note : conf.notes) add_exit_note(note);
     for (const DosboxMount& m : conf.mounts) conf_drives.push_back({m.letter, m.dir});
   }
@@ -132,7 +118,7 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
-  platform_start(conf_drives, drives, tail);
+  platform_start(conf_drives, options.drives, options.tail);
   int status = kExitOk;
   try {
     run_steps(program_start);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -18,33 +19,61 @@ std::string lower(std::string s) {
   return s;
 }
 
-// Splits a command line on blanks; double quotes keep blanks inside a word.
-// False for an unterminated quote.
-bool split_words(const std::string& s, std::vector<std::string>& words) {
+// Splits a command line on blanks; double quotes keep blanks inside a word,
+// and a quote left open runs to the end of the line. Redirections outside
+// quotes (">", ">>", "<", each with its file) are left out, as the shell
+// takes them off before the command sees its words.
+std::vector<std::string> command_words(const std::string& s) {
+  std::vector<std::string> words;
   std::string w;
-  bool in_word = false, quoted = false;
+  bool in_word = false, quoted = false, redirect = false;
+  auto end_word = [&] {
+    if (in_word && !redirect) words.push_back(w);
+    if (in_word) redirect = false;  // the redirection's file is this word
+    w.clear();
+    in_word = false;
+  };
   for (char c : s) {
     if (c == '"') {
       quoted = !quoted;
       in_word = true;
-    } else if ((c == ' ' || c == '\t') && !quoted) {
-      if (in_word) words.push_back(w);
-      w.clear();
-      in_word = false;
+    } else if (!quoted && (c == ' ' || c == '\t')) {
+      end_word();
+    } else if (!quoted && (c == '>' || c == '<')) {
+      end_word();
+      redirect = true;  // a second '>' of ">>" changes nothing
     } else {
       w += c;
       in_word = true;
     }
   }
-  if (in_word) words.push_back(w);
-  return !quoted;
+  end_word();
+  return words;
 }
 
-// mount options that take a value
+// The command a word runs: "mount", "MOUNT.COM" and "Z:\MOUNT" are all
+// DOSBox's mount program.
+std::string command_name(const std::string& word) {
+  std::string n = lower(word);
+  size_t cut = n.find_last_of("\\:");
+  if (cut != std::string::npos) n = n.substr(cut + 1);
+  if (n.size() > 4 && n.compare(n.size() - 4, 4, ".com") == 0) n.resize(n.size() - 4);
+  return n;
+}
+
+// mount and imgmount options that take a value
 bool takes_value(const std::string& opt) {
-  for (const char* o : {"-t", "-label", "-freesize", "-size", "-usecd"})
+  for (const char* o : {"-t", "-label", "-freesize", "-size", "-usecd", "-fs"})
     if (opt == o) return true;
   return false;
+}
+
+// "c", "C" or "c:" as the letter; 0 for any other word
+char drive_letter(const std::string& d) {
+  if (d.empty() || d.size() > 2 || (d.size() == 2 && d[1] != ':')) return 0;
+  char l = d[0];
+  if (l >= 'a' && l <= 'z') l = static_cast<char>(l - 'a' + 'A');
+  return l >= 'A' && l <= 'Z' ? l : 0;
 }
 
 std::string host_path(const std::string& p, const std::string& conf_dir, const std::string& home) {
@@ -61,91 +90,128 @@ std::string host_path(const std::string& p, const std::string& conf_dir, const s
   return r;
 }
 
+// What holds a drive letter while the section runs.
+struct Slot {
+  enum Kind { free, directory, image, dosbox } kind = free;
+  int line = 0;
+};
+
 struct Reader {
   const std::string& name;
   const std::string& conf_dir;
   const std::string& home;
+  const std::function<bool(const std::string&)>& is_directory;
   DosboxConf conf;
+  std::array<Slot, 26> slots{};
   int line = 0;
 
   std::string where() const { return name + ":" + std::to_string(line) + ": "; }
   void note(const std::string& s) { conf.notes.push_back(where() + s); }
-  bool fail(const std::string& s) {
-    conf.error = where() + s;
-    return false;
-  }
+  Slot& slot(char letter) { return slots[static_cast<size_t>(letter - 'A')]; }
 
-  void set(char letter, const std::string& dir) {
-    for (auto it = conf.mounts.begin(); it != conf.mounts.end(); ++it)
-      if (it->letter == letter) {
-        conf.mounts.erase(it);
-        break;
-      }
-    if (!dir.empty()) conf.mounts.push_back({letter, dir, line});
-  }
-
-  // One line of [autoexec]; false when it is malformed.
-  bool command(const std::string& text) {
-    std::string t = text;
-    if (!t.empty() && t[0] == '@') t = trim(t.substr(1), kBlanks);
-    if (t.empty() || t[0] == '#') return true;
-    std::vector<std::string> w;
-    if (!split_words(t, w)) return fail("a quote is not closed: " + text);
-    std::string cmd = lower(w[0]);
-    if (cmd == "rem") return true;
-    if (cmd == "imgmount") {
-      note("imgmount ignored (a disk image is not a drive here): " + text);
-      return true;
-    }
-    if (cmd != "mount") {
-      note("ignored: " + text);
-      return true;
-    }
+  // Splits the words after the command into options and the rest, with a
+  // note for each option, which nothing here acts on.
+  std::vector<std::string> operands(const std::string& cmd, const std::vector<std::string>& w, bool* unmount) {
     std::vector<std::string> args;
-    bool unmount = false;
     for (size_t i = 1; i < w.size(); ++i) {
       std::string opt = lower(w[i]);
       if (opt.size() > 1 && opt[0] == '-') {
-        if (opt == "-u") {
-          unmount = true;
+        if (opt == "-u" && unmount) {
+          *unmount = true;
         } else if (takes_value(opt)) {
-          if (i + 1 >= w.size()) return fail("mount option " + w[i] + " needs a value");
-          note("mount option " + w[i] + " " + w[i + 1] + " ignored");
-          ++i;
-        } else {
+          if (i + 1 < w.size()) {
+            if (cmd == "mount") note("mount option " + w[i] + " " + w[i + 1] + " ignored");
+            ++i;
+          } else if (cmd == "mount") {
+            note("mount option " + w[i] + " without a value ignored");
+          }
+        } else if (cmd == "mount") {
           note("mount option " + w[i] + " ignored");
         }
       } else {
         args.push_back(w[i]);
       }
     }
+    return args;
+  }
+
+  void imgmount(const std::string& text, const std::vector<std::string>& w) {
+    note("imgmount ignored (a disk image is not a drive here): " + text);
+    std::vector<std::string> args = operands("imgmount", w, nullptr);
+    char l = args.empty() ? 0 : drive_letter(args[0]);
+    // an image on a free letter takes it (a drive number, "imgmount 2 ...", takes none)
+    if (l && slot(l).kind == Slot::free) slot(l) = {Slot::image, line};
+  }
+
+  void mount(const std::string& text, const std::vector<std::string>& w) {
+    bool unmount = false;
+    std::vector<std::string> args = operands("mount", w, &unmount);
     if (args.empty()) {
-      if (unmount) return fail("mount -u needs a drive letter");
-      note("mount without a drive ignored");
-      return true;
+      // "mount" alone lists the drives; "mount -u" without a letter does nothing
+      if (unmount) note("mount -u without a drive letter passed over: " + text);
+      return;
     }
-    const std::string& d = args[0];
-    char l = d[0];
-    if (l >= 'a' && l <= 'z') l = static_cast<char>(l - 'a' + 'A');
-    if (l < 'A' || l > 'Z' || d.size() > 2 || (d.size() == 2 && d[1] != ':'))
-      return fail("not a drive letter: " + d);
+    char l = drive_letter(args[0]);
+    if (!l) {
+      note("not a drive letter, line passed over: " + text);
+      return;
+    }
+    std::string drive = std::string(1, l) + ":";
     if (unmount) {
-      if (args.size() > 1) return fail("mount -u takes only a drive letter");
-      set(l, "");
-      return true;
+      if (slot(l).kind == Slot::dosbox) {
+        note("drive " + drive + " is DOSBox's own drive, mount -u passed over: " + text);
+        return;
+      }
+      if (slot(l).kind == Slot::directory) std::erase_if(conf.mounts, [l](const DosboxMount& m) { return m.letter == l; });
+      slot(l) = {};
+      return;
     }
-    if (args.size() < 2) return fail("mount " + d + " needs a directory");
-    if (args.size() > 2) return fail("mount " + d + " has more than one directory (quote a path with blanks)");
-    if (args[1].empty()) return fail("mount " + d + " has an empty directory");
-    set(l, host_path(args[1], conf_dir, home));
-    return true;
+    if (args.size() < 2 || args[1].empty()) {
+      note("mount " + drive + " without a directory passed over: " + text);
+      return;
+    }
+    const Slot& taken = slot(l);
+    if (taken.kind != Slot::free) {
+      note("drive " + drive + " is already mounted" +
+           (taken.kind == Slot::dosbox ? std::string(" (DOSBox's own drive)")
+                                       : " (line " + std::to_string(taken.line) + ")") +
+           ", this mount is passed over: " + text);
+      return;
+    }
+    std::string dir = host_path(args[1], conf_dir, home);
+    if (is_directory && !is_directory(dir)) {
+      note("not a directory, drive " + drive + " not mapped: " + dir);
+      return;
+    }
+    slot(l) = {Slot::directory, line};
+    conf.mounts.push_back({l, dir, line});
+    if (args.size() > 2) {
+      std::string rest;
+      for (size_t i = 2; i < args.size(); ++i) rest += " " + args[i];
+      note("mount " + drive + " " + dir + ": the words after the directory are ignored (quote a path with blanks):" +
+           rest);
+    }
+  }
+
+  // One line of [autoexec].
+  void command(const std::string& text) {
+    std::string t = text;
+    if (!t.empty() && t[0] == '@') t = trim(t.substr(1), kBlanks);
+    if (t.empty() || t[0] == '#') return;
+    std::vector<std::string> w = command_words(t);
+    if (w.empty()) return;
+    std::string cmd = command_name(w[0]);
+    if (cmd == "imgmount") imgmount(text, w);
+    if (cmd == "mount") mount(text, w);
   }
 };
 }  // namespace
 
 DosboxConf parse_dosbox_conf(const std::string& text, const std::string& name, const std::string& conf_dir,
-                             const std::string& home) {
-  Reader r{.name = name, .conf_dir = conf_dir, .home = home, .conf = {}, .line = 0};
+                             const std::string& home, const std::function<bool(const std::string&)>& is_directory) {
+  Reader r{.name = name, .conf_dir = conf_dir, .home = home, .is_directory = is_directory, .conf = {}, .slots = {},
+           .line = 0};
+  r.slot('Z') = {Slot::dosbox, 0};
   bool autoexec = false;
   for (const std::string& raw : split_lines(text)) {
     ++r.line;
@@ -153,13 +219,13 @@ DosboxConf parse_dosbox_conf(const std::string& text, const std::string& name, c
     if (t.empty()) continue;
     if (t[0] == '[') {
       if (t.back() != ']') {
-        r.fail("a section header without ']': " + t);
+        r.conf.error = r.where() + "a section header without ']': " + t;
         break;
       }
       autoexec = lower(trim(t.substr(1, t.size() - 2), kBlanks)) == "autoexec";
       continue;
     }
-    if (autoexec && !r.command(t)) break;
+    if (autoexec) r.command(t);
   }
   if (!r.conf.error.empty()) r.conf.mounts.clear();
   return r.conf;
@@ -178,16 +244,9 @@ DosboxConf read_dosbox_conf(const std::string& path) {
   size_t slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "" : path.substr(0, slash));
   const char* home = std::getenv("HOME");
-  conf = parse_dosbox_conf(text.str(), path, dir.empty() ? "/" : dir, home && *home ? home : "/");
-  std::vector<DosboxMount> kept;
-  for (const DosboxMount& m : conf.mounts) {
+  auto is_directory = [](const std::string& d) {
     struct stat ds {};
-    if (stat(m.dir.c_str(), &ds) == 0 && S_ISDIR(ds.st_mode))
-      kept.push_back(m);
-    else
-      conf.notes.push_back(path + ":" + std::to_string(m.line) + ": not a directory, drive " + m.letter +
-                           ": not mapped: " + m.dir);
-  }
-  conf.mounts = kept;
-  return conf;
+    return stat(d.c_str(), &ds) == 0 && S_ISDIR(ds.st_mode);
+  };
+  return parse_dosbox_conf(text.str(), path, dir.empty() ? "/" : dir, home && *home ? home : "/", is_directory);
 }

@@ -1,9 +1,21 @@
-// Drive letters from a DOSBox configuration: the "mount" lines of its
-// [autoexec] section ("mount c ~/dos", "mount a /media/floppy -t floppy",
-// quoted paths, "~", paths relative to the configuration's directory).
-// imgmount, mount options and every other command are ignored, each with a
-// note; a line that cannot be read is an error naming its line.
+// Drive letters from a DOSBox configuration, read as DOSBox 0.74 runs the
+// [autoexec] section: the "mount" lines ("mount c ~/dos", "mount a
+// /media/floppy -t floppy", quoted paths, "~", paths relative to the
+// configuration's directory), in order.
+//
+// - The first mount of a letter wins: a later mount of a letter that is
+//   taken (by a mount, an imgmount, or Z:, DOSBox's own drive) is passed
+//   over with a note, until "mount -u" frees the letter.
+// - Redirections ("mount > A:\M.TXT", "mount c ~/dos > nul") are taken off
+//   before the words are read, as the DOSBox shell does.
+// - A line DOSBox would run is never an error: what cannot be read from a
+//   mount or imgmount line (an image, an option, a missing or extra word,
+//   a word that is no drive letter) is passed over with a note. Every other
+//   command (echo, exit, c:, cd, ...) is passed over silently.
+// - Only a section header without its ']' makes the file unreadable: which
+//   section the lines after it belong to cannot be known.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,15 +26,17 @@ struct DosboxMount {
 };
 
 struct DosboxConf {
-  std::vector<DosboxMount> mounts;  // in file order, one per letter (a later mount replaces an earlier one)
-  std::vector<std::string> notes;   // "NAME:LINE: ..." for what was ignored
+  std::vector<DosboxMount> mounts;  // the drives mapped at the end, in the order they were mounted
+  std::vector<std::string> notes;   // "NAME:LINE: ..." for what was passed over
   std::string error;                // "NAME:LINE: ..." when the file is malformed; empty otherwise
 };
 
 // The configuration's text; name is used in notes and errors, conf_dir
-// anchors relative paths, home replaces "~".
+// anchors relative paths, home replaces "~". is_directory says whether a
+// host directory exists (DOSBox refuses a mount of one that does not, and
+// the letter stays free); without it every directory counts as existing.
 DosboxConf parse_dosbox_conf(const std::string& text, const std::string& name, const std::string& conf_dir,
-                             const std::string& home);
-// Reads the file at path ($HOME for "~"); a mount of a directory that does
-// not exist is dropped with a note (DOSBox refuses it too).
+                             const std::string& home,
+                             const std::function<bool(const std::string&)>& is_directory = nullptr);
+// Reads the file at path ($HOME for "~"), looking at the host directories.
 DosboxConf read_dosbox_conf(const std::string& path);
