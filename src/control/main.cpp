@@ -59,6 +59,7 @@ const char kUsage[] =
     "   2  a usage error (also: a terminal that cannot show the screen)\n"
     "   3  ended on an invalid directory or file in a command-line run\n"
     "   4  standard input ended while a prompt waited for an answer\n"
+    "   5  another keepsake job was using the host directory or the drive\n"
     "  10  WARNING: the job was cancelled or arj missed needed files\n"
     "  11  FATAL: arj reported a fatal error, or could not be run\n"
     "  12  DSKFULL: disk full or disk write error\n"
