@@ -81,6 +81,7 @@ int usage_error(const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!keep_standard_descriptors_open()) return kExitUsage;
   std::vector<std::pair<char, std::string>> drives, conf_drives;
   std::vector<std::string> conf_files;
   int i = 1;
