@@ -24,6 +24,7 @@ echo_b=$(awk '$1 == "echo" { print $2 }' <<<"$bytes")
 declare -A ds
 while read -r _ n ns; do ds[$n]=$ns; done < <(bash bench/dir_size.sh "$bin" "$runs")
 read -r _ j_keepsake j_arj j_files j_kb < <(bash bench/job_time.sh "$bin" "$job_runs")
+read -r _ d_job d_flush d_kb < <(bash bench/durability.sh "$bin" "$job_runs")
 read -r _ instr < <(bash bench/startup.sh "$bin")
 read -r _ soak_n soak_runs hwm0 hwm1 < <("$dir/bench/soak" "$soak_keys" | grep '^soak ')
 
@@ -49,6 +50,9 @@ row "100,000 entries / empty" "$(awk -v a="${ds[100000]}" -v b="${ds[0]}" 'BEGIN
 row "backup with arj ($j_files files, $((j_kb / 1000)) MB)" "$(ms "$j_keepsake")" "-"
 row "the same arj command line directly" "$(ms "$j_arj")" "-"
 row "keepsake job / arj directly" "$(awk -v a="$j_keepsake" -v b="$j_arj" 'BEGIN { printf "%.3f", a / b }')" "about 1"
+row "backup of a $((d_kb / 1000)) MB set (real arj)" "$(ms "$d_job")" "-"
+row "  of it flushing to the disk before success" "$(ms "$d_flush")" "-"
+row "  flushing / the whole job" "$(awk -v a="$d_flush" -v b="$d_job" 'BEGIN { printf "%.3f", a / b }')" "a small share"
 row "start-up instructions to the first frame" "$(awk -v n="$instr" 'BEGIN { printf "%.2f M", n / 1e6 }')" "-"
 row "soak: keys read ($soak_runs runs)" "$soak_n" "$soak_keys"
 row "soak: peak RSS after the first 1 % of keys" "$hwm0 kB" "-"
