@@ -30,7 +30,13 @@ int start_program(const std::string& file, char** argv, pid_t& pid) {
   int report[2];  // the child's errno, when it could not run the program
   if (pipe2(report, O_CLOEXEC) != 0) return errno;
   pid_t parent = getpid();
+  // no handler of this process may run in the child before it has its
+  // defaults: every signal waits until then
+  sigset_t all, old;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &old);
   pid_t child = fork();
+  if (child != 0) sigprocmask(SIG_SETMASK, &old, nullptr);
   if (child < 0) {
     int err = errno;
     close(report[0]);
