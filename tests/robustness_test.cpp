@@ -225,6 +225,12 @@ TEST_F(Robustness, HostileInputFilesAreRefusedAtOnce) {
       {"a configuration just over 1 MiB",
        [](const JobSetup&, const std::string& c) { write_file(c, std::string((1 << 20) + 1, '#')); }, false,
        "cannot read this DOSBox configuration (larger than 1 MiB)"},
+      {"a FIFO as EXCLUDE.LST",
+       [](const JobSetup& j, const std::string&) {
+         std::filesystem::remove(j.root / "c/EXCLUDE.LST");
+         ASSERT_EQ(mkfifo((j.root / "c/EXCLUDE.LST").c_str(), 0644), 0);
+       },
+       true, "arj was not started: C:\\exclude.lst is not a regular file"},
       {"a 1 GB sparse EXCLUDE.LST",
        [](const JobSetup& j, const std::string&) { sparse_file(j.root / "c/EXCLUDE.LST", 1LL << 30); }, true,
        "arj was not started: C:\\exclude.lst is larger than 16 MiB, too large for an exclusion list"},
@@ -241,6 +247,7 @@ TEST_F(Robustness, HostileInputFilesAreRefusedAtOnce) {
     EXPECT_NE(r.out.find(row.reason), std::string::npos) << r.out;
     EXPECT_LT(r.seconds, 1.0);
     EXPECT_LT(r.max_rss_kb, kSmallRssKb);
+    std::filesystem::remove(s.root / "c/EXCLUDE.LST");
     write_file(s.root / "c/EXCLUDE.LST", "*.BAK\r\n");
   }
 }
