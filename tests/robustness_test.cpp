@@ -282,16 +282,21 @@ TEST_F(Robustness, AFloodOfRefusedKeysIsDealtWithInSeconds) {
   JobSetup s{false};
   std::string keys = "xP" + std::string(100000, '~');  // the title, the menu's P, then the flood
   write_file(s.root / "keys", keys);
-  Launch l;
-  l.args = {"--drive", "C=" + (s.root / "c")};
-  l.dir = s.root / "c/UTIL";
-  l.limit_seconds = 30;
-  // through a pipe, as a paste from another program comes
-  l.before = {"sh", "-c", "cat \"$0\" | \"$@\"", s.root / "keys"};
-  Ran r = run_keepsake(l, s.root / "out");
-  EXPECT_EQ(r.status, kExitInputEnded) << r.out;
-  EXPECT_LT(r.seconds, 10.0);
-  EXPECT_NE(r.out.find("the input ended while a prompt was waiting"), std::string::npos) << r.out;
+  for (bool piped : {true, false}) {
+    SCOPED_TRACE(piped ? "through a pipe" : "from a file");
+    Launch l;
+    l.args = {"--drive", "C=" + (s.root / "c")};
+    l.dir = s.root / "c/UTIL";
+    l.limit_seconds = 30;
+    if (piped)  // as a paste from another program comes
+      l.before = {"sh", "-c", "cat \"$0\" | \"$@\"", s.root / "keys"};
+    else
+      l.input = s.root / "keys";
+    Ran r = run_keepsake(l, s.root / "out");
+    EXPECT_EQ(r.status, kExitInputEnded) << r.out;
+    EXPECT_LT(r.seconds, 10.0);
+    EXPECT_NE(r.out.find("the input ended while a prompt was waiting"), std::string::npos) << r.out;
+  }
 }
 
 // Started with standard output or standard error closed, arj's screen

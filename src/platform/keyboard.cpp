@@ -3,11 +3,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <algorithm>
 #include <deque>
 #include <utility>
 
@@ -127,7 +128,13 @@ void drop_pipe_overflow() {
   size_t left = static_cast<size_t>(avail);
   char buf[4096];
   while (left > 0) {
-    ssize_t n = read(STDIN_FILENO, buf, std::min(left, sizeof buf));
+    // a file's rest is skipped in one step once the keys that fit are in
+    struct stat st {};
+    if (room == 0 && fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {
+      lseek(STDIN_FILENO, static_cast<off_t>(left), SEEK_CUR);
+      return;
+    }
+    ssize_t n = read(STDIN_FILENO, buf, std::min(left, room > 0 ? room : sizeof buf));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     for (ssize_t i = 0; i < n && room > 0; ++i, --room) g_keyboard.queue.push_back(std::string(1, buf[i]));
