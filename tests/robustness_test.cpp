@@ -59,6 +59,10 @@ Ran run_keepsake(const Launch& l, const std::string& out_file) {
     dup2(out, 1);
     dup2(out, 2);
     close_range(3, ~0u, 0);
+    if (!l.before.empty()) {  // LeakSanitizer cannot work under a tracer
+      const char* asan = std::getenv("ASAN_OPTIONS");
+      setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+    }
     if (l.close_stdout) close(1);
     if (l.close_stderr) close(2);
     execvp(argv[0], argv.data());

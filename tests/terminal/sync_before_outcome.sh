@@ -22,7 +22,8 @@ head -c 400000 /dev/urandom > "$C/CV30/DATA.BIN"
 printf 'one\r\n' > "$C/CV30/SUB/ONE.TXT"
 printf '*.bak\r\n' > "$C/EXCLUDE.LST"
 trace=$WORK/trace
-run="cd $C; strace -f -y -s 100000 -o $trace -e trace=syncfs,fsync,fdatasync,sync,write $KEEPSAKE --drive C=$C --drive A=$A"
+# (LeakSanitizer, in a sanitizer build, cannot work under a tracer)
+run="cd $C; ASAN_OPTIONS=\${ASAN_OPTIONS:-}:detect_leaks=0 strace -f -y -s 100000 -o $trace -e trace=syncfs,fsync,fdatasync,sync,write $KEEPSAKE --drive C=$C --drive A=$A"
 
 # check_order MESSAGE: the flushes come before the write that draws MESSAGE
 check_order() {
