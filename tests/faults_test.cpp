@@ -365,6 +365,7 @@ TEST_F(Faults, KilledKeepsakeTakesArjWithItAndTheNextJobTidies) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_FALSE(still_running(arj)) << "arj outlived keepsake by more than a second";
   close(r.keys);
+  EXPECT_FALSE(exists(f.s.root / "c/ARJTEMP.$00"));  // arj, ended by SIGTERM, removed its work file
   EXPECT_TRUE(std::filesystem::is_empty(f.s.root / "tmp"));
   EXPECT_TRUE(exists(f.host + "/TEMPWORK.BAT"));  // what SIGKILL leaves, for the next job
   std::string killed = read_file(f.host + "/KEEPSAKE.LOG");
