@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The cost of a big host directory: a command-line backup of C:\CV30 with a
 # stand-in arj (does nothing, succeeds), the host directory holding 0,
-# 10,000 and 100,000 other files. Wall time, median of RUNS.
+# 10,000 and 100,000 other files. Wall time (the job's flush of its drives
+# included), median of RUNS.
 # Usage: dir_size.sh KEEPSAKE [RUNS]   prints "dir_size ENTRIES NS" lines.
 source "$(dirname "$0")/lib.bash"
 KEEPSAKE=$(realpath "$1")
@@ -15,6 +16,7 @@ for n in 0 10000 100000; do
   [ "$n" -gt 0 ] && (cd "$root/c/CV30" && seq -f 'F%06g.DAT' 1 "$n" | xargs touch)
   times=()
   for ((i = 0; i < runs; i++)); do
+    sync  # the job flushes its file system: let it find only its own writes
     t0=$(now_ns)
     (cd "$root" && printf 'Y' | "$KEEPSAKE" --drive "C=$root/c" --drive "A=$root/a" 'C:\CV30' A 1440 >/dev/null 2>&1) ||
       { echo "bench: the backup failed ($n entries)" >&2; exit 1; }

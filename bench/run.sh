@@ -27,6 +27,7 @@ read -r _ j_keepsake j_arj j_files j_kb < <(bash bench/job_time.sh "$bin" "$job_
 declare -A tc
 while read -r _ n c_cpu c_wall a_cpu a_wall _; do tc[$n]="$c_cpu $c_wall $a_cpu $a_wall"; done \
   < <(bash bench/tree_check.sh "$dir/bench/tree_check" "$runs")
+read -r _ d_job d_flush d_kb < <(bash bench/durability.sh "$bin" "$job_runs")
 read -r _ instr < <(bash bench/startup.sh "$bin")
 read -r _ soak_n soak_runs hwm0 hwm1 < <("$dir/bench/soak" "$soak_keys" | grep '^soak ')
 
@@ -63,6 +64,9 @@ for n in 2000 20000 200000; do
   row "arj on the same tree: CPU / wall" "$(awk -v c="$a_cpu" -v w="$a_wall" 'BEGIN { printf "%.0f / %.0f ms", c / 1e6, w / 1e6 }')" "-"
   row "tree check / arj: CPU / wall" "$(awk -v a="$c_cpu" -v b="$a_cpu" -v c="$c_wall" -v d="$a_wall" 'BEGIN { printf "%.1f %% / %.1f %%", 100 * a / b, 100 * c / d }')" "at most 5 %"
 done
+row "backup of a $((d_kb / 1000)) MB set (real arj)" "$(ms "$d_job")" "-"
+row "  of it flushing to the disk before success" "$(ms "$d_flush")" "-"
+row "  flushing / the whole job" "$(awk -v a="$d_flush" -v b="$d_job" 'BEGIN { printf "%.3f", a / b }')" "a small share"
 row "start-up instructions to the first frame" "$(awk -v n="$instr" 'BEGIN { printf "%.2f M", n / 1e6 }')" "-"
 row "soak: keys read ($soak_runs runs)" "$soak_n" "$soak_keys"
 row "soak: peak RSS after the first 1 % of keys" "$hwm0 kB" "-"

@@ -107,17 +107,25 @@ TEST_F(ArjAdapter, HostArgumentsOfBothCommandLines) {
   std::vector<std::string> host;
   std::string why;
   auto args = split_words(archive_command_line());
-  ASSERT_TRUE(arj_host_arguments(std::vector<std::string>(args.begin() + 1, args.end()), root / "tmp", host, why));
+  std::string list;
+  {
+    ConvertedLists lists;
+    ASSERT_TRUE(arj_host_arguments(std::vector<std::string>(args.begin() + 1, args.end()), lists, host, why));
+    ASSERT_EQ(lists.fds.size(), 1u);
+    list = "/proc/self/fd/" + std::to_string(lists.fds[0]);  // arj opens it as its own descriptor
+    EXPECT_EQ(read_file(list), "*.TMP\nSUB/NOTES.BAK\n");
+  }
   std::string c = root / "c";
   std::vector<std::string> want = {"a", "-h*", root / "a/keepsake.000", "-r", "-vv1440", "-a1", "-b2", "-i1", "-js", "-jt",
-                                   "-xkeepsake.log", "-x!" + (root / "tmp/exclude.lst"), "-ji" + c + "/keepsake.idx",
+                                   "-xkeepsake.log", "-x!" + list, "-ji" + c + "/keepsake.idx",
                                    "-w" + c + "/", "-jm", "-xTEMPWORK.BAT"};
   EXPECT_EQ(host, want);
-  EXPECT_EQ(read_file(root / "tmp/exclude.lst"), "*.TMP\nSUB/NOTES.BAK\n");
   args = split_words(extract_command_line());
-  ASSERT_TRUE(arj_host_arguments(std::vector<std::string>(args.begin() + 1, args.end()), root / "tmp2", host, why));
+  ConvertedLists none;
+  ASSERT_TRUE(arj_host_arguments(std::vector<std::string>(args.begin() + 1, args.end()), none, host, why));
+  EXPECT_TRUE(none.fds.empty());
   want = {"x", "-h*", "-&", "-i1", "-jycn", "-vv", root / "a/keepsake.000", c + "/CV30/"};
   EXPECT_EQ(host, want);
-  EXPECT_FALSE(arj_host_arguments({"a", "Q:\\keepsake.000"}, root / "tmp", host, why));
+  EXPECT_FALSE(arj_host_arguments({"a", "Q:\\keepsake.000"}, none, host, why));
   EXPECT_NE(why.find("Q:"), std::string::npos);
 }

@@ -331,3 +331,84 @@ TEST_F(Faults, TerminationJustAfterArjStillCompletesTheJob) {
     expect_no_scratch(s.root / "c/CV30", s.root / "c/UTIL");
   }
 }
+
+namespace {
+// Whether pid is a process that still runs (a zombie nobody reaped has ended).
+bool still_running(pid_t pid) {
+  std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+  size_t paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
+}
+}  // namespace
+
+// keepsake killed outright (SIGKILL: no handler runs) while arj waits at
+// its volume prompt: arj goes with it at once, no converted list is left
+// anywhere, and the next job on the host directory removes the batch file
+// and closes the killed job's record, saying it has no outcome, before its
+// own record.
+TEST_F(Faults, KilledKeepsakeTakesArjWithItAndTheNextJobTidies) {
+  SKIP_WITHOUT_ARJ();
+  Fault f;
+  Running r = start_keepsake(f, "360");
+  ASSERT_GT(r.pid, 0);
+  ASSERT_EQ(write(r.keys, "Y", 1), 1);
+  bool at_prompt = wait_output(r, "OK to process next volume");
+  pid_t arj = arj_of(r.pid);
+  if (!at_prompt || arj <= 0) {
+    wait_end(r, 0);
+    FAIL() << "arj did not reach its volume prompt: " << read_file(r.out);
+  }
+  kill(r.pid, SIGKILL);
+  waitpid(r.pid, nullptr, 0);  // arj's input stays open: only keepsake's end can stop it
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (still_running(arj) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(still_running(arj)) << "arj outlived keepsake by more than a second";
+  close(r.keys);
+  EXPECT_FALSE(exists(f.s.root / "c/ARJTEMP.$00"));  // arj, ended by SIGTERM, removed its work file
+  EXPECT_TRUE(std::filesystem::is_empty(f.s.root / "tmp"));
+  EXPECT_TRUE(exists(f.host + "/TEMPWORK.BAT"));  // what SIGKILL leaves, for the next job
+  std::string killed = read_file(f.host + "/KEEPSAKE.LOG");
+  ASSERT_EQ(killed.find("Log file closed at "), std::string::npos) << killed;
+
+  for (const auto& e : std::filesystem::directory_iterator(f.s.root / "a")) std::filesystem::remove(e.path());
+  Running next = start_keepsake(f, "360");
+  ASSERT_GT(next.pid, 0);
+  std::string answers = "Y" + read_file(f.s.root / "answers");
+  ASSERT_EQ(write(next.keys, answers.data(), answers.size()), static_cast<ssize_t>(answers.size()));
+  EXPECT_EQ(wait_end(next), kExitOk) << read_file(next.out);
+  expect_no_scratch(f.host, f.s.root / "c/UTIL");
+  std::string log = read_file(f.host + "/KEEPSAKE.LOG");
+  ASSERT_EQ(log.rfind(killed, 0), 0u) << log;
+  std::string added = log.substr(killed.size());
+  EXPECT_EQ(added.find(std::string(78, '\xc4') + "\r\nBackup operation ended with no outcome recorded.\r\n"), 0u)
+      << added;
+  size_t own = added.find("   Backup operation was started at ");
+  ASSERT_NE(own, std::string::npos) << added;
+  EXPECT_NE(added.find("Backup operation successfully completed!", own), std::string::npos) << added;
+  expect_log(log, true);
+}
+
+// Standard output is a pipe whose reader is gone (`keepsake ... | true`):
+// arj dies of SIGPIPE as it writes, the job is FATAL with its record
+// complete and no scratch file left, the reason lines reach standard
+// error, and the program ends by SIGPIPE (128 + 13).
+TEST_F(Faults, BrokenPipeOnStandardOutput) {
+  SKIP_WITHOUT_ARJ();
+  Fault f;
+  std::string notes = f.s.root / "notes";
+  std::string cmd = "cd " + (f.s.root / "c/UTIL") + " && { (printf Y; cat " + (f.s.root / "answers") + ") | " +
+                    KEEPSAKE_BINARY + " --drive C=" + (f.s.root / "c") + " --drive A=" + (f.s.root / "a") +
+                    " 'C:\\CV30' A 1440 2>" + notes + "; echo \"status ${PIPESTATUS[1]}\" >&2; } | true";
+  write_file(f.s.root / "run.sh", cmd + "\n");
+  std::string out;
+  shell("bash " + (f.s.root / "run.sh"), &out);
+  EXPECT_NE(out.find("status 141"), std::string::npos) << out;
+  std::string why = read_file(notes);
+  EXPECT_NE(why.find("keepsake: arj was ended by signal 13"), std::string::npos) << why;
+  EXPECT_NE(why.find("keepsake: ended by signal 13"), std::string::npos) << why;
+  std::string log = read_file(f.host + "/KEEPSAKE.LOG");
+  expect_log(log, true);
+  EXPECT_NE(log.find("ARJ reported a FATAL error!"), std::string::npos) << log;
+  expect_no_scratch(f.host, f.s.root / "c/UTIL");
+}

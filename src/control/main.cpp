@@ -62,10 +62,12 @@ const char kUsage[] =
     "   5  another keepsake job was using the host directory or the drive\n"
     "  10  WARNING: the job was cancelled or arj missed needed files\n"
     "  11  FATAL: arj reported a fatal error, or could not be run\n"
-    "  12  DSKFULL: disk full or disk write error\n"
+    "  12  DSKFULL: disk full or disk write error (also: a failed flush)\n"
     "  13  BADCOMN: invalid command-line parameter\n"
     "  14  NOMEM: not enough memory\n"
-    " 128+N  ended by signal N (SIGTERM, SIGHUP) passed on to arj while it ran\n"
+    "  15  no errors, but the record in KEEPSAKE.LOG could not be written whole\n"
+    " 128+N  ended by signal N: SIGTERM, SIGHUP or SIGPIPE are passed on to arj,\n"
+    "        the job's record completed (143, 129, 141); any other at once\n"
     "A reason line on standard error gives arj's own exit code and meaning.\n";
 
 // As the GNU coding standards give it; the copyright and licence are those
@@ -91,6 +93,7 @@ int print_info(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!keep_standard_descriptors_open()) return kExitUsage;
   Options options = read_options(argc, argv);
   switch (options.action) {
     case OptionsAction::help:

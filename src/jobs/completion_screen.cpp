@@ -2,6 +2,7 @@
 #include "jobs/log_record.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/exit_notes.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "ui/key_bar.h"
@@ -10,8 +11,16 @@
 
 void report_outcome(JobOutcome outcome) {
   for (const std::string& line : log_trailer_lines(outcome, time_text(), date_text())) write_text(2, line);
+  commit_file(2);  // the record is on the disk before the screen says anything
   close_file(2);
-  show_completion_screen(screen_message(outcome), exit_status_for(outcome));
+  int status = exit_status_for(outcome);
+  // The screen still shows what ARJ did; the record that should keep it
+  // is not whole, and the status never says all is well.
+  if (const std::string& why = file_trouble(2); !why.empty()) {
+    add_exit_note("the record in KEEPSAKE.LOG is incomplete: " + why);
+    if (status == kExitOk) status = kExitRecordIncomplete;
+  }
+  show_completion_screen(screen_message(outcome), status);
 }
 
 void show_completion_screen(const std::string& message, int exit_status) {

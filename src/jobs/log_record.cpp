@@ -52,3 +52,36 @@ std::vector<std::string> log_trailer_lines(JobOutcome outcome, const std::string
 }
 
 std::string screen_message(JobOutcome outcome) { return report_for(outcome).message; }
+
+std::vector<std::string> log_lines_closing_open_record(const std::string& log_tail, const std::string& time,
+                                                        const std::string& date) {
+  if (log_tail.empty()) return {};
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : log_tail) {
+    if (c != '\n') {
+      line += c;
+      continue;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    line.clear();
+  }
+  bool line_ended = log_tail.back() == '\n';
+  // a closed record ends with its closing line and a box line
+  size_t n = lines.size();
+  if (line_ended && n >= 2 && lines[n - 1] == box_line() &&
+      (lines[n - 2].rfind("Log file closed at ", 0) == 0 || lines[n - 2].rfind("Record closed at ", 0) == 0))
+    return {};
+  std::vector<std::string> out;
+  if (!line_ended) out.push_back("");
+  out.push_back(box_line());
+  out.push_back("Backup operation ended with no outcome recorded.");
+  out.push_back("");
+  out.push_back("The program was ended, or this log could not be written, before");
+  out.push_back("the outcome was recorded. What ARJ did is not known.");
+  out.push_back("");
+  out.push_back("Record closed at " + time + " on " + date + " by the next job.");
+  out.push_back(box_line());
+  return out;
+}

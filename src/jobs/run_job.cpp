@@ -6,9 +6,11 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dos_names.h"
+#include "platform/durability.h"
 #include "platform/exit_notes.h"
 #include "platform/files.h"
 #include "platform/interpreter.h"
+#include "platform/leftovers.h"
 #include "platform/text.h"
 #include "platform/volume_set.h"
 #include "ui/screen_images.h"
@@ -38,7 +40,7 @@ JobOutcome settle_set(char drive, JobOutcome outcome) {
   if (written) {
     if (keep_new_set(drive, why)) return outcome;
     add_exit_note(why);
-    outcome = JobOutcome::FATAL;
+    outcome = JobOutcome::DSKFULL;  // the disk did not take what was written
   }
   if (!written && held_set_left_no_room(drive))
     add_exit_note("there was no room on " + d + " for the new set beside the previous one");
@@ -51,6 +53,18 @@ JobOutcome settle_set(char drive, JobOutcome outcome) {
   return outcome;
 }
 
+const size_t kLogTailBytes = 1024;  // holds the last lines of any record
+
+// Nothing is shown as done before it is on the disk: the volumes on the
+// target, the index in the root of the host drive, the log so far and the
+// restored files. A write the disk did not take makes success a disk error.
+JobOutcome once_on_the_disk(JobOutcome outcome) {
+  std::string why;
+  if (make_drives_durable({host_path, host_drive + "\\", target_drive + ":\\"}, why)) return outcome;
+  add_exit_note(why + "; what the job wrote may be lost");
+  return outcome == JobOutcome::ALLOK ? JobOutcome::DSKFULL : outcome;
+}
+
 Step run_job(JobKind kind) {
   bool backup = kind == JobKind::backup;
   char drive = ucase(target_drive).empty() ? 0 : ucase(target_drive)[0];
@@ -58,7 +72,11 @@ Step run_job(JobKind kind) {
   cls();
   show_screen(working_screen, 0);
 
+  std::string log_tail;
+  read_file_tail(host_path + "\\KEEPSAKE.LOG", kLogTailBytes, log_tail);
   open_file(host_path + "\\KEEPSAKE.LOG", 2, FileMode::append);
+  // A record a killed job left open is closed first, saying so.
+  for (const std::string& line : log_lines_closing_open_record(log_tail, time_text(), date_text())) write_text(2, line);
   for (const std::string& line : log_header_lines(kind, time_text(), date_text())) write_text(2, line);
 
   // The archiver must never run anywhere but in the host directory.
@@ -68,14 +86,13 @@ Step run_job(JobKind kind) {
 
   bool started = false, held = false;
   std::string word, why;
-  // What a killed job left on the drive is put right first: a restore
-  // reads, and a backup replaces, the last whole set.
+  // What a killed job left is put right first: its scratch files here,
+  // and on the drive the set it was replacing (a restore reads, and a
+  // backup replaces, the last whole set).
   std::string tidied;
   bool tidy = !drive || tidy_killed_backup(drive, tidied);
   if (!tidied.empty()) add_exit_note(tidied);
-  // A word left over from an earlier run, or a file planted in its place,
-  // must never stand for this run's outcome.
-  bool ready = in_host_dir && tidy && remove_leftover("TEMP.$$$", why) && remove_leftover("TEMPWORK.BAT", why);
+  bool ready = in_host_dir && tidy && tidy_after_killed_job(why);
   if (in_host_dir && tidy && !ready) add_exit_note(why + "; nothing was run");
   if (ready) {
     open_file("TEMPWORK.BAT", 3, FileMode::output);
@@ -120,7 +137,7 @@ Step run_job(JobKind kind) {
     outcome = classify_result_word(word);
   }
   if (held) outcome = settle_set(drive, outcome);
-  report_outcome(outcome);
+  report_outcome(once_on_the_disk(outcome));
 }
 }  // namespace
 

@@ -1,13 +1,13 @@
 #include "platform/arj_adapter.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/arj_command_shape.h"
@@ -25,6 +25,7 @@ struct AdapterState {
   ChildResult last;  // arj's own result, before it is read as DOS ARJ's
 };
 AdapterState g_adapter;
+constexpr off_t kMaxListBytes = 16 << 20;
 
 // A DOS path as a host path, as the archiver takes it: existing components
 // found without regard to case, missing ones kept as written; a trailing
@@ -41,10 +42,11 @@ bool host_path_for(const std::string& dos, std::string& host, std::string& why) 
 }
 
 // The user's DOS list (CR LF, backslashes) as arj on Linux reads it.
-bool convert_list(const std::string& dos, const std::string& list_dir, std::string& out, std::string& why) {
+bool convert_list(const std::string& dos, ConvertedLists& lists, std::string& out, std::string& why) {
   std::string host;
   if (!host_path_for(dos, host, why)) return false;
-  // the user's list may be anything: never wait on a FIFO, never read a device
+  // the user's list may be anything: never wait on a FIFO, never read a
+  // device, never more than a real list ever holds
   bool refused = false;
   int in = open_without_waiting(host, O_RDONLY, 0, OpenRule{true, true}, &refused);
   if (in < 0 && refused) {
@@ -56,21 +58,26 @@ bool convert_list(const std::string& dos, const std::string& list_dir, std::stri
     return true;
   }
   std::string text;
-  read_all(in, text);
+  struct stat st {};
+  bool small = fstat(in, &st) == 0 && st.st_size <= kMaxListBytes && read_all(in, text, kMaxListBytes) &&
+               text.size() <= static_cast<size_t>(kMaxListBytes);
   close(in);
+  if (!small) {
+    why = dos + " is larger than 16 MiB, too large for an exclusion list";
+    return false;
+  }
   std::string conv;
   for (char c : text) {
     if (c == '\r') continue;
     conv += c == '\\' ? '/' : c;
   }
-  out = list_dir + "/exclude.lst";
-  int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0 || write_all(fd, conv.data(), conv.size()) != conv.size()) {
-    if (fd >= 0) close(fd);
-    why = "cannot write a converted copy of " + dos;
+  int fd = memfd_create("exclude.lst", 0);  // arj inherits it
+  if (fd >= 0) lists.fds.push_back(fd);
+  if (fd < 0 || write_all(fd, conv.data(), conv.size()) != conv.size() || access("/proc/self/fd", X_OK) != 0) {
+    why = "cannot hand a converted copy of " + dos + " to arj";
     return false;
   }
-  close(fd);
+  out = "/proc/self/fd/" + std::to_string(fd);
   return true;
 }
 
@@ -168,7 +175,11 @@ std::string top_level_dot_name(const std::string& dir) {
   return least_name_where(dir, [](std::string_view n) { return n[0] == '.'; });
 }
 
-bool arj_host_arguments(const std::vector<std::string>& dos_args, const std::string& list_dir,
+ConvertedLists::~ConvertedLists() {
+  for (int fd : fds) close(fd);
+}
+
+bool arj_host_arguments(const std::vector<std::string>& dos_args, ConvertedLists& lists,
                         std::vector<std::string>& host_args, std::string& why) {
   host_args.clear();
   bool command_seen = false;
@@ -181,7 +192,7 @@ bool arj_host_arguments(const std::vector<std::string>& dos_args, const std::str
       continue;
     }
     if (a.rfind("-x!", 0) == 0) {
-      if (!convert_list(a.substr(3), list_dir, h, why)) return false;
+      if (!convert_list(a.substr(3), lists, h, why)) return false;
       host_args.push_back("-x!" + h);
     } else if (a.rfind("-ji", 0) == 0 || a.rfind("-w", 0) == 0) {
       size_t n = a[1] == 'j' ? 3 : 2;
@@ -231,17 +242,10 @@ ChildResult run_arj(const std::vector<std::string>& dos_args) {
       return r;
     }
   }
-  const char* tmp = std::getenv("TMPDIR");
-  std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/keepsake.XXXXXX";
-  std::vector<char> buf(templ.begin(), templ.end());
-  buf.push_back('\0');
-  std::string list_dir;
-  if (mkdtemp(buf.data())) list_dir = buf.data();
+  ConvertedLists lists;
   std::vector<std::string> host_args;
   std::string why;
-  if (list_dir.empty()) {
-    refuse("cannot make a temporary directory for the exclusion list");
-  } else if (!arj_host_arguments(dos_args, list_dir, host_args, why)) {
+  if (!arj_host_arguments(dos_args, lists, host_args, why)) {
     refuse(why);
   } else if (!arj_arguments_free_of_percent(host_args, why)) {
     refuse(why);
@@ -254,6 +258,5 @@ ChildResult run_arj(const std::vector<std::string>& dos_args) {
     if (unkept && r.started && !r.signal && r.exit_code == 0) r.exit_code = 1;
     if (!r.started) refuse("arj cannot be run (" + std::string(std::strerror(r.spawn_errno)) + "); is it installed?");
   }
-  remove_tree(list_dir);
   return r;
 }

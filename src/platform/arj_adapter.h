@@ -13,9 +13,20 @@ ChildResult run_arj(const std::vector<std::string>& dos_args);
 // How the last arj run ended, as arj itself told it (not started when the
 // last run_arj did not start it).
 const ChildResult& last_arj_run();
+// The list files converted for arj. Each lives in memory only and is
+// handed over as /proc/self/fd/N, the descriptor arj inherits: it goes with
+// the descriptor (closed with this object, or with the process however it
+// ends), so that no converted copy is ever left to tidy.
+struct ConvertedLists {
+  std::vector<int> fds;
+  ConvertedLists() = default;
+  ~ConvertedLists();
+  ConvertedLists(const ConvertedLists&) = delete;
+  ConvertedLists& operator=(const ConvertedLists&) = delete;
+};
 // The host arguments for the DOS ones; false (with a reason) when a path
-// names an unmapped drive. list_dir receives converted list files.
-bool arj_host_arguments(const std::vector<std::string>& dos_args, const std::string& list_dir,
+// names an unmapped drive. lists receives the converted list files.
+bool arj_host_arguments(const std::vector<std::string>& dos_args, ConvertedLists& lists,
                         std::vector<std::string>& host_args, std::string& why);
 // The first top-level entry of dir whose name begins with '.', or "".
 std::string top_level_dot_name(const std::string& dir);

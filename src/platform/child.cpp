@@ -1,7 +1,8 @@
 #include "platform/child.h"
 
 #include <signal.h>
-#include <spawn.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,8 +10,6 @@
 
 #include "platform/host_io.h"
 #include "platform/terminal.h"
-
-extern char** environ;
 
 namespace {
 volatile sig_atomic_t g_child = 0;        // the running program's pid, 0 when none
@@ -22,6 +21,66 @@ void pass_on(int sig) {
   if (child > 0) kill(child, sig);
 }
 
+// Starts file (looked up on PATH) as a child that gets SIGTERM whenever
+// this process dies, by any means, even SIGKILL: arj then removes its work
+// files and ends, instead of writing on with nobody to answer it. The
+// signals a program expects at their defaults are set so, none blocked.
+// 0, or the errno of the failure to start it.
+int start_program(const std::string& file, char** argv, pid_t& pid) {
+  int report[2];  // the child's errno, when it could not run the program
+  if (pipe2(report, O_CLOEXEC) != 0) return errno;
+  pid_t parent = getpid();
+  // no handler of this process may run in the child before it has its
+  // defaults: every signal waits until then
+  sigset_t all, old;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &old);
+  pid_t child = fork();
+  if (child != 0) sigprocmask(SIG_SETMASK, &old, nullptr);
+  if (child < 0) {
+    int err = errno;
+    close(report[0]);
+    close(report[1]);
+    return err;
+  }
+  if (child == 0) {
+    close(report[0]);
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGTSTP, SIGCONT, SIGWINCH, SIGSEGV, SIGABRT, SIGBUS,
+                    SIGFPE})
+      sigaction(sig, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    int err = 0;
+    if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) err = errno;
+    // the parent may have died before the request was made: then no
+    // signal will ever come, and the program must not start at all
+    if (!err && getppid() != parent) _exit(127);
+    if (!err) {
+      execvp(file.c_str(), argv);
+      err = errno;
+    }
+    write_all(report[1], reinterpret_cast<const char*>(&err), sizeof err);
+    _exit(127);
+  }
+  close(report[1]);
+  int err = 0;
+  ssize_t n;
+  while ((n = read(report[0], &err, sizeof err)) < 0 && errno == EINTR) {
+  }
+  close(report[0]);
+  if (n == static_cast<ssize_t>(sizeof err)) {  // it never ran
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return err ? err : ENOEXEC;
+  }
+  pid = child;
+  return 0;
+}
+
 void set_handler(int sig, void (*fn)(int), struct sigaction* old) {
   struct sigaction sa {};
   sa.sa_handler = fn;
@@ -31,6 +90,7 @@ void set_handler(int sig, void (*fn)(int), struct sigaction* old) {
 }  // namespace
 
 int termination_signal() { return g_termination; }
+void hold_broken_pipe() { set_handler(SIGPIPE, pass_on, nullptr); }
 
 bool ask_on_terminal(const std::string& prompt) {
   terminal_hand_over();
@@ -66,20 +126,10 @@ ChildResult run_child(const std::string& file, const std::vector<std::string>& a
   set_handler(SIGQUIT, SIG_IGN, &old_quit);
   set_handler(SIGTERM, pass_on, nullptr);
   set_handler(SIGHUP, pass_on, nullptr);
+  set_handler(SIGPIPE, pass_on, nullptr);
 
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t defaults, empty;
-  sigemptyset(&defaults);
-  for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH, SIGSEGV, SIGABRT, SIGBUS, SIGFPE})
-    sigaddset(&defaults, sig);
-  sigemptyset(&empty);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setsigmask(&attr, &empty);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t pid = 0;
-  int rc = g_termination ? ECANCELED : posix_spawnp(&pid, file.c_str(), nullptr, &attr, argv.data(), environ);
-  posix_spawnattr_destroy(&attr);
+  int rc = g_termination ? ECANCELED : start_program(file, argv.data(), pid);
   if (rc != 0) {
     r.spawn_errno = rc;
     r.started = rc == ECANCELED;  // asked to end before it began: it counts as ended by the signal
@@ -108,7 +158,7 @@ ChildResult run_child(const std::string& file, const std::vector<std::string>& a
   }
   sigaction(SIGINT, &old_int, nullptr);
   sigaction(SIGQUIT, &old_quit, nullptr);
-  // SIGTERM and SIGHUP stay held from here on: one that comes just after
+  // SIGTERM, SIGHUP and SIGPIPE stay held from here on: one that comes just after
   // the program ended (a hang-up ends arj through its read a moment before
   // the signal arrives) still lets the job remove its scratch files and
   // complete its record; the next key read then ends the program by it.

@@ -11,15 +11,19 @@ struct ChildResult {
   int spawn_errno = 0;
 };
 
-// file is looked up on PATH; argv[0] is file. A SIGTERM or SIGHUP that
-// arrives meanwhile is passed on to the program, and the program then
-// counts as ended by that signal. From the first call on, one that comes
+// file is looked up on PATH; argv[0] is file. A SIGTERM, SIGHUP or SIGPIPE
+// that arrives meanwhile is passed on to the program, and the program then
+// counts as ended by that signal. Should this process die, by any means,
+// the program gets SIGTERM. From the first call on, one that comes
 // later is held too (termination_signal), never ending the process at once.
 ChildResult run_child(const std::string& file, const std::vector<std::string>& args);
 // Hands the terminal over as to a program, shows prompt and waits for a
 // line on standard input: false when the input ended or a termination came.
 bool ask_on_terminal(const std::string& prompt);
-// The SIGTERM or SIGHUP passed on to a program, once one was: the program
+// The SIGTERM, SIGHUP or SIGPIPE passed on to a program, once one was: the program
 // is to finish its bookkeeping and end with that signal. 0 if none.
 int termination_signal();
+// From here on a write to a pipe that nobody reads any more (SIGPIPE) is
+// held as a termination, never ending the process at once.
+void hold_broken_pipe();
 void clear_termination_signal();  // tests

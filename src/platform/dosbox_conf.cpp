@@ -1,17 +1,18 @@
 #include "platform/dosbox_conf.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "platform/host_io.h"
 #include "platform/text.h"
 
 namespace {
 const char* const kBlanks = " \t\r";  // around words and lines of a configuration file
+constexpr off_t kMaxConfBytes = 1 << 20;  // real ones hold a few tens of kB
 
 std::string lower(std::string s) {
   for (char& c : s)
@@ -233,14 +234,25 @@ DosboxConf parse_dosbox_conf(const std::string& text, const std::string& name, c
 
 DosboxConf read_dosbox_conf(const std::string& path) {
   DosboxConf conf;
-  std::ifstream in(path, std::ios::binary);
+  // Only a regular file, never waited on (a FIFO), and no bigger than any
+  // real configuration: refused at once, before a byte is read.
+  bool refused = false;
+  int fd = open_without_waiting(path, O_RDONLY, 0, OpenRule{true, true}, &refused);
   struct stat st {};
-  if (!in || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    conf.error = path + ": cannot read this DOSBox configuration";
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    if (fd >= 0) close(fd);
+    conf.error = path + ": cannot read this DOSBox configuration" + (refused ? " (not a regular file)" : "");
     return conf;
   }
-  std::stringstream text;
-  text << in.rdbuf();
+  std::string text;
+  bool whole = st.st_size <= kMaxConfBytes && read_all(fd, text, kMaxConfBytes) &&
+               text.size() <= static_cast<size_t>(kMaxConfBytes);
+  close(fd);
+  if (!whole) {
+    bool large = st.st_size > kMaxConfBytes || text.size() > static_cast<size_t>(kMaxConfBytes);
+    conf.error = path + ": cannot read this DOSBox configuration" + (large ? " (larger than 1 MiB)" : "");
+    return conf;
+  }
   size_t slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "" : path.substr(0, slash));
   const char* home = std::getenv("HOME");
@@ -248,5 +260,5 @@ DosboxConf read_dosbox_conf(const std::string& path) {
     struct stat ds {};
     return stat(d.c_str(), &ds) == 0 && S_ISDIR(ds.st_mode);
   };
-  return parse_dosbox_conf(text.str(), path, dir.empty() ? "/" : dir, home && *home ? home : "/", is_directory);
+  return parse_dosbox_conf(text, path, dir.empty() ? "/" : dir, home && *home ? home : "/", is_directory);
 }

@@ -11,6 +11,7 @@ enum ErrorNumber {
   kErrBadFileNumber = 52,   // file number not open or out of range
   kErrFileNotFound = 53,
   kErrFileAlreadyOpen = 55,
+  kErrDeviceIO = 57,        // an input/output error of the disk
   kErrDiskFull = 61,
   kErrInputPastEnd = 62,
   kErrAccess = 75,          // path or file access error

@@ -9,6 +9,7 @@
 
 #include "platform/dos_names.h"
 #include "platform/errors.h"
+#include "platform/exit_notes.h"
 #include "platform/host_io.h"
 #include "platform/text.h"
 
@@ -18,6 +19,7 @@ struct OpenFile {
   FileMode mode = FileMode::input;
   std::string buffer;  // read ahead
   size_t pos = 0;
+  size_t taken = 0;  // bytes read from the file so far
   bool eof = false;
   bool batch = false;   // the job's batch file, being written
   std::string written;  // what went into it
@@ -36,16 +38,26 @@ struct FilesState {
   WrittenBatch batch;
   WrittenBatch output;  // the last file a redirection wrote
   std::string output_host;
+  // Why a file was not written whole, by number: from a failed open,
+  // write, commit or close until the number is opened again.
+  std::string trouble[8];
 };
 FilesState g_files;
 
 const char* const kBatchName = "TEMPWORK.BAT";
+// A file read here holds a line or a word; no real one comes near this.
+constexpr off_t kMaxInputFile = 1 << 20;
 
 bool valid_number(int number) { return number >= 1 && number <= 7; }
 
 bool fill(OpenFile& f) {
   char buf[4096];
   for (;;) {
+    // one that grows past the cap after it was opened ends there
+    if (f.taken >= static_cast<size_t>(kMaxInputFile)) {
+      f.eof = true;
+      return false;
+    }
     ssize_t n = read(f.fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
@@ -55,9 +67,15 @@ bool fill(OpenFile& f) {
     f.buffer.erase(0, f.pos);
     f.pos = 0;
     f.buffer.append(buf, static_cast<size_t>(n));
+    f.taken += static_cast<size_t>(n);
     return true;
   }
 }
+
+// A write, commit or close that failed: the disk is full, or it failed to
+// take the data. Either way the step is passed over, and file_trouble says
+// what went wrong.
+int write_error_for(int err) { return err == ENOSPC || err == EDQUOT ? kErrDiskFull : kErrDeviceIO; }
 
 // Opens without blocking and, for the program's own files, without
 // following a link and only as a regular file. -1 with errno set on failure.
@@ -80,6 +98,7 @@ int error_for_errno(int err) {
     case ENOTDIR: return kErrPathNotFound;
     case ENOSPC:
     case EDQUOT: return kErrDiskFull;
+    case EIO: return kErrDeviceIO;
     default: return kErrAccess;  // EACCES, EPERM, EROFS, EISDIR, EEXIST, ELOOP, ENXIO, ...
   }
 }
@@ -87,6 +106,7 @@ int error_for_errno(int err) {
 void open_file(const std::string& dos_name, int number, FileMode mode) {
   if (!valid_number(number)) return raise_error(kErrBadFileNumber, dos_name);
   if (g_files.open[number].fd >= 0) return raise_error(kErrFileAlreadyOpen, dos_name);
+  g_files.trouble[number] = "it could not be opened";
   DosPath p = resolve_dos_path(dos_name);
   if (p.error) return raise_error(p.error, dos_name);
   if (p.components.empty()) return raise_error(kErrAccess, dos_name);  // the root itself
@@ -105,7 +125,18 @@ void open_file(const std::string& dos_name, int number, FileMode mode) {
     g_files.batch = WrittenBatch{};
   }
   int fd = open_safely(p.host, flags, own, perms);
-  if (fd < 0) return raise_error(error_for_errno(errno), dos_name);
+  if (fd < 0) {
+    int err = errno;
+    g_files.trouble[number] = std::string("it could not be opened (") + std::strerror(err) + ")";
+    return raise_error(error_for_errno(err), dos_name);
+  }
+  struct stat st {};
+  if (mode == FileMode::input && (fstat(fd, &st) != 0 || st.st_size > kMaxInputFile)) {
+    close(fd);
+    add_exit_note(dos_name + " was not read: it is larger than 1 MiB");
+    return raise_error(kErrAccess, dos_name);
+  }
+  g_files.trouble[number] = "";
   g_files.open[number] = OpenFile{};
   g_files.open[number].fd = fd;
   g_files.open[number].mode = mode;
@@ -141,7 +172,27 @@ void write_text(int number, const std::string& text, bool line_end) {
   if (line_end) data += "\r\n";
   size_t n = write_all(f.fd, data.data(), data.size());
   if (f.batch) f.written.append(data.data(), n);
-  if (n < data.size()) raise_error(error_for_errno(errno));
+  if (n < data.size()) {
+    int err = errno;
+    if (g_files.trouble[number].empty())
+      g_files.trouble[number] = std::string("writing it failed (") + std::strerror(err) + ")";
+    raise_error(write_error_for(err));
+  }
+}
+
+void commit_file(int number) {
+  if (!valid_number(number) || g_files.open[number].fd < 0 || g_files.open[number].mode == FileMode::input)
+    return raise_error(kErrBadFileNumber);
+  if (fsync(g_files.open[number].fd) == 0) return;
+  int err = errno;
+  if (g_files.trouble[number].empty())
+    g_files.trouble[number] = std::string("it could not be flushed to the disk (") + std::strerror(err) + ")";
+  raise_error(write_error_for(err));
+}
+
+const std::string& file_trouble(int number) {
+  static const std::string kNone;
+  return valid_number(number) ? g_files.trouble[number] : kNone;
 }
 
 void close_file(int number) {
@@ -150,8 +201,14 @@ void close_file(int number) {
   OpenFile f = std::move(g_files.open[number]);
   g_files.open[number] = OpenFile{};
   struct stat st {};
-  bool known = f.batch && fstat(f.fd, &st) == 0;
-  if (close(f.fd) != 0 && errno != EINTR) return raise_error(error_for_errno(errno));
+  // a batch file that did not go out whole is never taken for the one written
+  bool known = f.batch && g_files.trouble[number].empty() && fstat(f.fd, &st) == 0;
+  if (close(f.fd) != 0 && errno != EINTR) {
+    int err = errno;
+    if (g_files.trouble[number].empty())
+      g_files.trouble[number] = std::string("closing it failed (") + std::strerror(err) + ")";
+    return raise_error(write_error_for(err));
+  }
   if (known) g_files.batch = WrittenBatch{true, st.st_dev, st.st_ino, std::move(f.written)};
 }
 
@@ -177,6 +234,21 @@ void delete_file(const std::string& dos_name) {
 }
 
 bool file_is_open(int number) { return valid_number(number) && g_files.open[number].fd >= 0; }
+
+bool read_file_tail(const std::string& dos_name, size_t max_bytes, std::string& tail) {
+  tail.clear();
+  DosPath p = resolve_dos_path(dos_name);
+  if (p.error || !p.exists || p.components.empty()) return true;
+  int fd = open_safely(p.host, O_RDONLY, true, 0);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = fstat(fd, &st) == 0;
+  off_t from = ok && st.st_size > static_cast<off_t>(max_bytes) ? st.st_size - static_cast<off_t>(max_bytes) : 0;
+  ok = ok && lseek(fd, from, SEEK_SET) == from && read_all(fd, tail, max_bytes);
+  close(fd);
+  if (tail.size() > max_bytes) tail.erase(0, tail.size() - max_bytes);
+  return ok;
+}
 
 bool remove_leftover(const std::string& dos_name, std::string& why) {
   DosPath p = resolve_dos_path(dos_name);

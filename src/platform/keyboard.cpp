@@ -2,8 +2,11 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <deque>
@@ -34,6 +37,10 @@ struct KeyboardState {
   const sigset_t* mask = nullptr;
 };
 KeyboardState g_keyboard;
+
+// As many keys as the PC's BIOS buffer held while a program was busy; it
+// dropped the ones that came beyond.
+constexpr size_t kWaitingKeys = 15;
 
 // Waits up to ms (-1: for as long as it takes) for standard input; true
 // when something can be read. A signal ends the wait early.
@@ -94,6 +101,47 @@ void fill_from_pipe() {
   if (n == 1) g_keyboard.queue.push_back(std::string(1, static_cast<char>(c)));
 }
 
+// Keys of the terminal that came during a busy spell: decoded into the
+// queue while it has room, dropped beyond.
+void take_terminal_keys() {
+  unsigned char buf[256];
+  ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+  if (n <= 0) {
+    if (n == 0 || (errno != EINTR && errno != EAGAIN)) g_keyboard.ended = true;
+    return;
+  }
+  std::vector<std::string> out;
+  for (ssize_t i = 0; i < n; ++i) g_keyboard.decoder.feed(buf[i], out);
+  for (auto& k : out)
+    if (g_keyboard.queue.size() < kWaitingKeys) g_keyboard.queue.push_back(k);
+}
+
+// The bytes waiting in a pipe (or a file) are keys typed ahead. While they
+// fit beside the queue they stay where they are, for a program started
+// later; beyond that the first ones that fit are taken, and the rest of
+// what is there now is dropped. Constant memory, whatever is waiting.
+void drop_pipe_overflow() {
+  int avail = 0;
+  if (ioctl(STDIN_FILENO, FIONREAD, &avail) != 0 || avail <= 0) return;
+  size_t room = kWaitingKeys - std::min(kWaitingKeys, g_keyboard.queue.size());
+  if (static_cast<size_t>(avail) <= room) return;
+  size_t left = static_cast<size_t>(avail);
+  char buf[4096];
+  while (left > 0) {
+    // a file's rest is skipped in one step once the keys that fit are in
+    struct stat st {};
+    if (room == 0 && fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {
+      lseek(STDIN_FILENO, static_cast<off_t>(left), SEEK_CUR);
+      return;
+    }
+    ssize_t n = read(STDIN_FILENO, buf, std::min(left, room > 0 ? room : sizeof buf));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n && room > 0; ++i, --room) g_keyboard.queue.push_back(std::string(1, buf[i]));
+    left -= static_cast<size_t>(n);
+  }
+}
+
 bool next_key(std::string& key) {
   // once a termination was passed on to a program, nothing waits for keys
   if (int sig = termination_signal()) end_program_by_signal(sig);
@@ -137,6 +185,25 @@ bool next_key(std::string& key) {
 }  // namespace
 
 void keyboard_reset() { g_keyboard = KeyboardState{}; }
+
+void keyboard_busy_for(std::chrono::microseconds time) {
+  auto until = std::chrono::steady_clock::now() + time;
+  // waiting keys beyond what the buffer holds went the moment it got busy
+  if (g_keyboard.source == KeySource::terminal) {
+    while (g_keyboard.queue.size() > kWaitingKeys) g_keyboard.queue.pop_back();
+  }
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+    if (left <= 0) break;
+    if (g_keyboard.source == KeySource::terminal && !g_keyboard.ended) {
+      if (wait_input(static_cast<int>(left), nullptr)) take_terminal_keys();
+    } else {
+      timespec ts{static_cast<time_t>(left / 1000), static_cast<long>(left % 1000) * 1000000L};
+      nanosleep(&ts, nullptr);
+    }
+  }
+  if (g_keyboard.source == KeySource::pipe && !g_keyboard.ended) drop_pipe_overflow();
+}
 
 void keyboard_use(KeySource source) {
   g_keyboard.source = source;

@@ -1,6 +1,7 @@
 // The keyboard: key texts from the terminal, from piped standard input,
 // or from a script (tests).
 #pragma once
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,6 +35,13 @@ bool keyboard_input_ended();
 bool keyboard_reads_terminal();
 // Waits until a key comes (or the input ends); the key is discarded.
 void wait_any_key();
+
+// The program is busy (a tone plays) for time. Keys that come meanwhile
+// wait, at most 15 of them, as in the PC's BIOS buffer; the ones beyond are
+// dropped. Bytes waiting on piped input count as typed ahead: once more
+// than 15 wait, those beyond are dropped too, so a flood is dealt with in
+// a few tones.
+void keyboard_busy_for(std::chrono::microseconds time);
 
 // The pause of the animated key bars: returns early when a key arrives.
 void animation_pause();

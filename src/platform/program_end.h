@@ -18,6 +18,7 @@ enum ExitStatus {
   kExitDiskFull = 12,
   kExitBadCommand = 13,
   kExitNoMemory = 14,
+  kExitRecordIncomplete = 15,  // a job without errors whose log record could not be written whole
 };
 
 [[noreturn]] void end_program(int status = kExitOk);

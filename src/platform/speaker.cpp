@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <thread>
 
 #include "platform/host_io.h"
+#include "platform/keyboard.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -25,7 +25,7 @@ void tone(int hz, int ticks) {
     present_screen();
     write_all(STDOUT_FILENO, "\a", 1);
   }
-  std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(ticks * 1000000.0 / 18.2)));
+  keyboard_busy_for(std::chrono::microseconds(static_cast<long>(ticks * 1000000.0 / 18.2)));
 }
 
 void speaker_reset() { g_speaker = SpeakerState{}; }

@@ -1,10 +1,13 @@
 #include "platform/startup.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <string>
 
 #include "platform/child.h"
 #include "platform/command_tail.h"
@@ -17,6 +20,20 @@
 #include "platform/monochrome.h"
 #include "platform/terminal.h"
 
+bool keep_standard_descriptors_open() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int null = open("/dev/null", O_RDWR);  // the lowest free number: this one
+    if (null < 0) return false;
+    if (null != fd) {
+      bool moved = dup2(null, fd) == fd;
+      close(null);
+      if (!moved) return false;
+    }
+  }
+  return true;
+}
+
 bool host_directory_exists(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -24,6 +41,7 @@ bool host_directory_exists(const std::string& path) {
 
 void platform_start(const std::vector<std::pair<char, std::string>>& conf_drives,
                     const std::vector<std::pair<char, std::string>>& drives, const std::string& tail) {
+  hold_broken_pipe();
   drives_reset();
   for (const auto& [letter, dir] : conf_drives) drive_map(letter, dir);
   drives_from_environment();
@@ -40,10 +58,14 @@ void platform_start(const std::vector<std::pair<char, std::string>>& conf_drives
 
 void platform_finish() {
   close_all_files();
+  int held = termination_signal();
   if (terminal_drawing())
     terminal_finish();
   else
     print_final_screen_text();
+  if (!held && termination_signal())
+    add_exit_note("ended by signal " + std::to_string(termination_signal()) +
+                  ": standard output was closed before the last screen was printed");
   print_exit_notes();
   // a termination passed on to arj ends this process by the same signal
   if (int sig = termination_signal()) {

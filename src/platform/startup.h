@@ -4,6 +4,11 @@
 #include <utility>
 #include <vector>
 
+// Opens /dev/null on whichever of descriptors 0, 1 and 2 is closed, so that
+// no file the program or arj opens later can take its number (arj would
+// write its screen output into it). The very first step of the program;
+// false when /dev/null cannot be opened.
+bool keep_standard_descriptors_open();
 bool host_directory_exists(const std::string& path);
 // Drives from a DOSBox configuration (conf_drives), then the environment,
 // then the given mappings, each overriding the one before; the current
@@ -12,5 +17,6 @@ bool host_directory_exists(const std::string& path);
 void platform_start(const std::vector<std::pair<char, std::string>>& conf_drives,
                     const std::vector<std::pair<char, std::string>>& drives, const std::string& tail);
 // Files closed, the terminal restored (or the last screen printed as text),
-// then the notes for standard error.
+// then the notes for standard error; a termination held (SIGTERM, SIGHUP,
+// SIGPIPE) then ends the process by that signal.
 void platform_finish();

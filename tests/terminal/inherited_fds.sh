@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# arj inherits no descriptor of keepsake's beyond 0, 1 and 2: a stand-in
-# arj lists its open descriptors, in a real terminal, while a backup and a
-# restore run (the log is open then, and the terminal is keepsake's).
+# arj inherits no descriptor of keepsake's beyond 0, 1 and 2 (and, for a
+# backup, the converted exclusion list its -x! names): a stand-in arj lists
+# its open descriptors, in a real terminal, while a backup and a restore run
+# (the log is open then, and the terminal is keepsake's).
 KEEPSAKE=$(realpath "$1")
 source "$(dirname "$0")/lib/tmux.bash"
 drives_with_notes
@@ -10,10 +11,15 @@ mkdir -p "$WORK/bin"
 cat > "$WORK/bin/arj" <<ARJ
 #!/bin/sh
 [ "\$1" = a ] && : > "\$3"  # a backup leaves its first volume (the archive follows -h*)
+echo "\$*" > "$WORK/args.\$1"
 exec ls -l /proc/self/fd >> "$WORK/fds.\$1"
 ARJ
 chmod +x "$WORK/bin/arj"
-list() { awk '/ -> / && $NF !~ /^\/proc\/[0-9]+\/fd$/ { print $(NF - 2) }' "$1" | sort -n | tr '\n' ' '; }
+# (the number is the field before "->": a memory file's target has a blank)
+list() {
+  awk '{ for (i = 1; i < NF; i++) if ($(i + 1) == "->" && $(i + 2) !~ /^\/proc\/[0-9]+\/fd$/) print $i }' "$1" |
+    sort -n | tr '\n' ' '
+}
 
 run="cd $C/UTIL; PATH=$WORK/bin:\$PATH; ls -l /proc/self/fd > $WORK/fds.shell; $KEEPSAKE --drive C=$C --drive A=$A"
 start_pane "$run 'C:\\CV30' A 1440; echo \$? > $WORK/status; sleep 60"
@@ -25,7 +31,8 @@ keys z
 wait_file "$WORK/status"
 [ "$(cat "$WORK/status")" = 0 ] || fail "backup: exit status $(cat "$WORK/status")"
 [ -s "$WORK/fds.a" ] || fail "the stand-in arj was not run for the backup"
-[ "$(list "$WORK/fds.a")" = "0 1 2 " ] || fail "arj a inherited: $(cat "$WORK/fds.a")"
+list_fd=$(grep -o -- '-x!/proc/self/fd/[0-9]*' "$WORK/args.a" | grep -o '[0-9]*$') || fail "no list handed to arj: $(cat "$WORK/args.a")"
+[ "$(list "$WORK/fds.a")" = "0 1 2 $list_fd " ] || fail "arj a inherited: $(cat "$WORK/fds.a")"
 T kill-server
 
 rm -f "$WORK/status"

@@ -1,0 +1,9 @@
+#include "platform/leftovers.h"
+
+#include "platform/files.h"
+
+bool tidy_after_killed_job(std::string& why) {
+  // A word left over from an earlier run, or a file planted in its place,
+  // must never stand for this run's outcome.
+  return remove_leftover("TEMP.$$$", why) && remove_leftover("TEMPWORK.BAT", why);
+}

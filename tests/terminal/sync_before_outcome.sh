@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Before the completion screen shows an outcome, what the job wrote is on
+# the medium: strace (of keepsake and arj) shows, before the write that
+# draws the message, a syncfs of the host drive and of the target drive
+# (when it is another file system) and an fsync of KEEPSAKE.LOG after its
+# last write; for a backup and for a restore, with the real arj.
+KEEPSAKE=$(realpath "$1")
+source "$(dirname "$0")/lib/tmux.bash"
+needs_arj
+if ! command -v strace >/dev/null; then
+  echo "SKIP: strace is not installed (apt-get install strace)"
+  exit 77
+fi
+C=$WORK/c A=$WORK/a
+# the target on a file system of its own where the machine has one
+if [ -d /dev/shm ] && [ "$(stat -c %d /dev/shm)" != "$(stat -c %d "$WORK")" ]; then
+  A=$(mktemp -d /dev/shm/keepsake-test.XXXXXX)
+  trap 'cleanup; rm -rf "$A"' EXIT
+fi
+mkdir -p "$C/CV30/SUB" "$A"
+head -c 400000 /dev/urandom > "$C/CV30/DATA.BIN"
+printf 'one\r\n' > "$C/CV30/SUB/ONE.TXT"
+printf '*.bak\r\n' > "$C/EXCLUDE.LST"
+trace=$WORK/trace
+# (LeakSanitizer, in a sanitizer build, cannot work under a tracer)
+run="cd $C; ASAN_OPTIONS=\${ASAN_OPTIONS:-}:detect_leaks=0 strace -f -y -s 100000 -o $trace -e trace=syncfs,fsync,fdatasync,sync,write $KEEPSAKE --drive C=$C --drive A=$A"
+
+# check_order MESSAGE: the flushes come before the write that draws MESSAGE
+check_order() {
+  local shown log_written log_synced host_synced target_synced
+  shown=$(grep -n -F -- "$1" "$trace" | head -1 | cut -d: -f1) || true
+  [ -n "$shown" ] || fail "the message was never drawn"
+  log_written=$(grep -n -E "^[0-9]+ +write\([0-9]+<[^>]*/KEEPSAKE.LOG>" "$trace" | tail -1 | cut -d: -f1) || true
+  log_synced=$(grep -n -E "^[0-9]+ +f(data)?sync\([0-9]+<[^>]*/KEEPSAKE.LOG>\) = 0" "$trace" | tail -1 | cut -d: -f1) || true
+  host_synced=$(grep -n -E "^[0-9]+ +syncfs\([0-9]+<$C[/>][^)]*\) = 0" "$trace" | head -1 | cut -d: -f1) || true
+  [ -n "$log_written" ] || fail "no write to the log"
+  [ -n "$log_synced" ] || fail "the log was never flushed: $(grep -E 'sync' "$trace")"
+  [ -n "$host_synced" ] || fail "the host drive was never flushed: $(grep -E 'sync' "$trace")"
+  [ "$log_synced" -gt "$log_written" ] || fail "the log was flushed before its last write"
+  [ "$log_synced" -lt "$shown" ] || fail "the log was flushed after the message was drawn"
+  [ "$host_synced" -lt "$shown" ] || fail "the host drive was flushed after the message was drawn"
+  if [ "$(stat -c %d "$A")" != "$(stat -c %d "$C")" ]; then
+    target_synced=$(grep -n -E "^[0-9]+ +syncfs\([0-9]+<$A>\) = 0" "$trace" | head -1 | cut -d: -f1) || true
+    [ -n "$target_synced" ] || fail "the target drive was never flushed: $(grep -E 'sync' "$trace")"
+    [ "$target_synced" -lt "$shown" ] || fail "the target drive was flushed after the message was drawn"
+  fi
+}
+
+start_pane "$run 'C:\\CV30' A 1440; echo \$? > $WORK/status; sleep 60"
+wait_for "Ok to continue?" 20
+keys y
+wait_for "Press any key to continue" 60
+check_order "Operation successfully completed with no errors."
+keys z
+wait_file "$WORK/status"
+[ "$(cat "$WORK/status")" = 0 ] || fail "backup: exit status $(cat "$WORK/status")"
+T kill-server
+
+# the restore, into an emptied host directory
+rm -rf "$C/CV30" "$WORK/status"
+mkdir -p "$C/CV30"
+start_pane "$run; echo \$? > $WORK/status; sleep 60"
+to_restore_path
+keys Enter
+wait_for "Files will be restore to:"
+keys y
+wait_for "Press any key to continue" 60
+check_order "Operation successfully completed with no errors."
+keys z
+wait_file "$WORK/status"
+[ "$(cat "$WORK/status")" = 0 ] || fail "restore: exit status $(cat "$WORK/status")"
+[ -f "$C/CV30/SUB/ONE.TXT" ] || fail "nothing restored"
+echo "2 passed, 0 failed"
