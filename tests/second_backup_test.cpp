@@ -413,21 +413,25 @@ TEST_F(SecondBackup, ArjsOwnCausesAreShownAsFatal) {
   EXPECT_EQ(files_in(w.target), first);
 }
 
-// Another local user who can write the host directory plants TEMP.$$$ the
-// moment TEMPWORK.BAT appears, while arj fails: the planted word never
-// stands for the job's outcome.
+// Another local user who can write the host directory plants TEMP.$$$
+// (read-only, holding ALLOK) the moment TEMPWORK.BAT appears, while arj
+// fails: the planted word never stands for the job's outcome. The job runs
+// as one unprivileged user, the racer as another.
 TEST_F(SecondBackup, ResultWordPlantedByAnotherUserIsNeverRead) {
   SKIP_WITHOUT_ARJ();
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the job and the racer as two other users";
   Weekly w;
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the racer as another user";
-  chmod(w.host.c_str(), 0777);
   drive_map('A', w.root / "no-floppy");  // arj cannot open the archive: exit 6
+  give_to_nobody(w.root.path());
+  chmod(w.root.path().c_str(), 0755);
+  chmod((w.root / "c").c_str(), 0755);
+  chmod(w.host.c_str(), 0777);
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
   pid_t racer = fork();
   ASSERT_GE(racer, 0);
   if (racer == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(1);
+    if (setgid(65533) != 0 || setuid(65533) != 0) _exit(1);
     int in = inotify_init1(0);
     inotify_add_watch(in, w.host.c_str(), IN_CREATE);
     if (write(ready[1], "r", 1) != 1) _exit(1);
@@ -445,10 +449,16 @@ TEST_F(SecondBackup, ResultWordPlantedByAnotherUserIsNeverRead) {
   }
   char c;
   ASSERT_EQ(read(ready[0], &c, 1), 1);
-  int status = w.backup("yes");
+  std::string notes = w.root / "notes";
+  int status = as_unprivileged([&] {
+    int s = w.backup("yes");
+    write_file(notes, exit_notes());
+    return s;
+  });
   kill(racer, SIGKILL);
   waitpid(racer, nullptr, 0);
-  EXPECT_NE(status, 0) << exit_notes();
+  if (status < 0) GTEST_SKIP() << "no unprivileged user to run the job as";
+  EXPECT_NE(status, 0) << read_file(notes);
   EXPECT_EQ(read_file(w.host + "/KEEPSAKE.LOG").find("successfully completed"), std::string::npos);
 }
 
