@@ -8,11 +8,33 @@
 #include "platform/exit_notes.h"
 #include "platform/files.h"
 #include "platform/interpreter.h"
+#include "platform/staging.h"
 #include "platform/text.h"
 #include "ui/screen_images.h"
 #include "ui/show_screen.h"
 
 namespace {
+// A restore's files wait in staging until the set was extracted whole;
+// then they go into place, as the overwrite questions were answered. The
+// outcome that this adds to arj's.
+JobOutcome put_restored_files_in_place(bool extracted_whole) {
+  switch (finish_staged_restore(extracted_whole)) {
+    case StagedRestore::none:
+    case StagedRestore::in_place:
+      return JobOutcome::ALLOK;
+    case StagedRestore::some_left:
+    case StagedRestore::stopped:
+      return JobOutcome::WARNING;
+    case StagedRestore::no_room:
+      return JobOutcome::DSKFULL;
+    case StagedRestore::input_ended:
+    case StagedRestore::not_whole:
+    case StagedRestore::failed:
+      break;
+  }
+  return JobOutcome::FATAL;
+}
+
 Step run_job(JobKind kind) {
   bool backup = kind == JobKind::backup;
   color(7, 0);
@@ -30,7 +52,8 @@ Step run_job(JobKind kind) {
   std::string word, why;
   // A word left over from an earlier run, or a file planted in its place,
   // must never stand for this run's outcome.
-  bool ready = in_host_dir && remove_leftover("TEMP.$$$", why) && remove_leftover("TEMPWORK.BAT", why);
+  bool ready = in_host_dir && remove_leftover_staging(why) && remove_leftover("TEMP.$$$", why) &&
+               remove_leftover("TEMPWORK.BAT", why);
   if (in_host_dir && !ready) add_exit_note(why + "; nothing was run");
   if (ready) {
     if (backup) delete_file("TEST.TMP");
@@ -54,16 +77,21 @@ Step run_job(JobKind kind) {
   } else if (!in_host_dir) {
     add_exit_note("the host directory " + host_drive + "\\" + host_dir + " could not be made current; nothing was run");
   }
+  word = ucase(trim(word));
+  JobOutcome placed = JobOutcome::ALLOK;
+  if (!backup)
+    placed = put_restored_files_in_place(ready && started && !word.empty() &&
+                                         classify_result_word(word) == JobOutcome::ALLOK);
   run_command(start_drive);
   run_command("CD\\" + start_dir);
 
-  word = ucase(trim(word));
   // A failure is never reported as success: no archiver, or no word from it.
   if (!ready || !started || word.empty()) {
     if (ready && started) add_exit_note("the batch file left no result word in TEMP.$$$");
     report_outcome(JobOutcome::FATAL);
   }
-  report_outcome(classify_result_word(word));
+  JobOutcome outcome = classify_result_word(word);
+  report_outcome(outcome == JobOutcome::ALLOK ? placed : outcome);
 }
 }  // namespace
 

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "platform/answer_feed.h"
 #include "platform/host_io.h"
 #include "platform/terminal.h"
 
@@ -32,25 +33,9 @@ void set_handler(int sig, void (*fn)(int), struct sigaction* old) {
 
 int termination_signal() { return g_termination; }
 
-bool ask_on_terminal(const std::string& prompt) {
-  terminal_hand_over();
-  write_all(STDOUT_FILENO, prompt.data(), prompt.size());
-  bool answered = false;
-  for (char c; !g_termination;) {  // byte by byte: the rest of piped input stays for arj
-    ssize_t n = read(STDIN_FILENO, &c, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    if (c == '\n') {
-      answered = true;
-      break;
-    }
-  }
-  terminal_take_back();
-  return answered && !g_termination;
-}
 void clear_termination_signal() { g_termination = 0; }
 
-ChildResult run_child(const std::string& file, const std::vector<std::string>& args) {
+ChildResult run_child(const std::string& file, const std::vector<std::string>& args, const ChildOptions& options) {
   ChildResult r;
   std::vector<std::string> all;
   all.push_back(file);
@@ -77,9 +62,21 @@ ChildResult run_child(const std::string& file, const std::vector<std::string>& a
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setsigmask(&attr, &empty);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  // the directory and the answer pipes, when asked for
+  AnswerFeed feed;
+  bool feeding = options.feed_answers && !isatty(STDIN_FILENO) && answer_feed_open(feed);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (options.dir_fd >= 0) posix_spawn_file_actions_addfchdir_np(&actions, options.dir_fd);
+  if (feeding) {
+    posix_spawn_file_actions_adddup2(&actions, feed.program_in, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, feed.program_out, STDOUT_FILENO);
+  }
   pid_t pid = 0;
-  int rc = g_termination ? ECANCELED : posix_spawnp(&pid, file.c_str(), nullptr, &attr, argv.data(), environ);
+  int rc = g_termination ? ECANCELED : posix_spawnp(&pid, file.c_str(), &actions, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
+  if (feeding) answer_feed_started(feed);  // only our ends stay open here
   if (rc != 0) {
     r.spawn_errno = rc;
     r.started = rc == ECANCELED;  // asked to end before it began: it counts as ended by the signal
@@ -91,6 +88,7 @@ ChildResult run_child(const std::string& file, const std::vector<std::string>& a
     r.started = true;
     g_child = pid;
     if (g_termination) kill(pid, g_termination);  // it came while the program was being started
+    if (feeding) answer_feed_run(feed);  // until the program's output ends
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -106,6 +104,7 @@ ChildResult run_child(const std::string& file, const std::vector<std::string>& a
       r.signal = g_termination;
     }
   }
+  if (feeding) answer_feed_close(feed);
   sigaction(SIGINT, &old_int, nullptr);
   sigaction(SIGQUIT, &old_quit, nullptr);
   // SIGTERM and SIGHUP stay held from here on: one that comes just after
