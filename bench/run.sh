@@ -24,6 +24,7 @@ echo_b=$(awk '$1 == "echo" { print $2 }' <<<"$bytes")
 declare -A ds
 while read -r _ n ns; do ds[$n]=$ns; done < <(bash bench/dir_size.sh "$bin" "$runs")
 read -r _ j_keepsake j_arj j_files j_kb < <(bash bench/job_time.sh "$bin" "$job_runs")
+read -r _ r_keepsake r_arj r_volumes r_opens_most r_opens_fewest < <(bash bench/restore_time.sh "$bin" "$job_runs")
 read -r _ instr < <(bash bench/startup.sh "$bin")
 read -r _ soak_n soak_runs hwm0 hwm1 < <("$dir/bench/soak" "$soak_keys" | grep '^soak ')
 
@@ -49,6 +50,10 @@ row "100,000 entries / empty" "$(awk -v a="${ds[100000]}" -v b="${ds[0]}" 'BEGIN
 row "backup with arj ($j_files files, $((j_kb / 1000)) MB)" "$(ms "$j_keepsake")" "-"
 row "the same arj command line directly" "$(ms "$j_arj")" "-"
 row "keepsake job / arj directly" "$(awk -v a="$j_keepsake" -v b="$j_arj" 'BEGIN { printf "%.3f", a / b }')" "about 1"
+row "restore with arj ($r_volumes volumes)" "$(ms "$r_keepsake")" "-"
+row "the same arj x into an empty directory" "$(ms "$r_arj")" "-"
+row "restore / arj x directly" "$(awk -v a="$r_keepsake" -v b="$r_arj" 'BEGIN { printf "%.3f", a / b }')" "at most 1.10"
+row "opens of each volume during a restore" "$r_opens_fewest to $r_opens_most" "1 (strace)"
 row "start-up instructions to the first frame" "$(awk -v n="$instr" 'BEGIN { printf "%.2f M", n / 1e6 }')" "-"
 row "soak: keys read ($soak_runs runs)" "$soak_n" "$soak_keys"
 row "soak: peak RSS after the first 1 % of keys" "$hwm0 kB" "-"

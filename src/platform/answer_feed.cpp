@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 
 #include "platform/child.h"
 #include "platform/host_io.h"
@@ -69,7 +70,7 @@ void answer_feed_run(AnswerFeed& feed) {
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, &old);
   std::string tail;  // its output since the last line end
-  char buf[4096];
+  char buf[65536];
   for (bool asked = false;;) {
     struct pollfd p {feed.from_program, POLLIN, 0};
     // a question is answered once no more output follows it at once; an
@@ -100,6 +101,13 @@ void answer_feed_run(AnswerFeed& feed) {
     tail = nl == std::string::npos ? tail + chunk : chunk.substr(nl + 1);
     if (tail.size() > 1024) tail.erase(0, tail.size() - 1024);
     asked = answer_feed_is_question(tail, true);
+    // arj writes its progress a few bytes at a time: waking for each write
+    // would cost it a switch per write (a fifth of its time); a short nap
+    // lets them gather in the pipe, and a question waits no longer than it
+    if (!asked) {
+      struct timespec nap {0, 2000000};
+      nanosleep(&nap, nullptr);
+    }
   }
   sigaction(SIGPIPE, &old, nullptr);
 }

@@ -95,6 +95,7 @@ struct Entry {
   bool move = false;       // goes into place
   bool over = false;       // over a file that is there (the question was answered yes)
   bool skip = false;       // left out, with everything below it (the reason is given)
+  bool new_dir = false;    // a directory the host tree lacks: it goes into place whole
   std::vector<Entry> children;
 };
 
@@ -231,6 +232,7 @@ struct Mover {
           leave_all(e, r, why);
           continue;
         }
+        e.new_dir = host >= 0 && !present;
         bool go_on = plan(e, sub, r);
         close_fd(sub);
         if (!go_on) return false;
@@ -266,6 +268,9 @@ struct Mover {
       if (stopping()) return;
       std::string r = rel.empty() ? e.name : rel + "/" + e.name;
       if (e.skip) continue;
+      // a directory the host tree lacks goes in with one rename, with all
+      // that arj extracted into it (unless one of that name appeared since)
+      if (e.new_dir && renameat2(stage, e.name.c_str(), host, e.name.c_str(), RENAME_NOREPLACE) == 0) continue;
       if (e.dir) {
         int from = openat(stage, e.name.c_str(), kDirFlags);
         int to = openat(host, e.name.c_str(), kDirFlags);
