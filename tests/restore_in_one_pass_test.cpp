@@ -219,6 +219,35 @@ EOF
   expect_no_staging();
 }
 
+// Another user who can write the host directory moves the staging
+// directory away while arj extracts and puts a link to a directory of
+// theirs in its place: arj works in the directory it was started in (a
+// descriptor, not the name), and the files still go into the host tree.
+TEST_F(RestoreInOnePass, StagingDirectorySwappedForALinkRedirectsNothing) {
+  if (geteuid() != 0 || shell("command -v setpriv >/dev/null") != 0)
+    GTEST_SKIP() << "needs root and setpriv to act as a second user";
+  for (const std::string& d : {s.root.path(), s.root / "c"}) chmod(d.c_str(), 0755);
+  chmod((s.root / "c/CV30").c_str(), 0777);
+  make_dirs(s.root / "theirs");
+  chmod((s.root / "theirs").c_str(), 0777);
+  std::string swap = R"(
+      setpriv --reuid=65534 --regid=65534 --clear-groups sh -c         'mv "$1/KEEPSAKE.STG" "$1/MOVED" && ln -s "$2" "$1/KEEPSAKE.STG"' swap "$C/CV30" ")" +
+                     (s.root / "theirs") + R"(" || echo "the swap failed" >&2
+      printf 'y\ny\na\n' >&3
+  )";
+  EXPECT_EQ(restore_in_background(swap), kExitOk);
+  struct stat st {};
+  ASSERT_EQ(lstat((s.root / "c/CV30/KEEPSAKE.STG").c_str(), &st), 0) << "the swap did not happen";
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_TRUE(std::filesystem::is_empty(s.root / "theirs"));
+  for (const auto& [name, e] : set) EXPECT_EQ(user_files(s.root / "c/CV30").at(name).data, e.data) << name;
+  EXPECT_TRUE(tree_of(s.root / "c/CV30/MOVED").empty());  // emptied where they put it
+  // the next job removes the link (never what it leads to)
+  EXPECT_EQ(restore("y\ny\na\n"), kExitOk) << exit_notes();
+  expect_no_staging();
+  EXPECT_TRUE(exists(s.root / "theirs"));
+}
+
 TEST_F(RestoreInOnePass, LinkAtASubdirectoryIsNeverFollowed) {
   std::filesystem::remove_all(s.root / "c/CV30/SUB");
   ASSERT_EQ(symlink((s.root / "outside").c_str(), (s.root / "c/CV30/SUB").c_str()), 0);
