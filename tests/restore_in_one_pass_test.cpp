@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/answer_feed.h"
 #include "platform/exit_notes.h"
 #include "platform/program_end.h"
 #include "platform/staging.h"
@@ -311,4 +312,46 @@ TEST(OverwriteQuestion, InArjsWordsAndWithArjsAnswers) {
       {" ", 0},   {"y  ", 0},     {"yup", 0},      {"o", 0},
   };
   for (const auto& [line, want] : rows) EXPECT_EQ(overwrite_answer(line), want) << '"' << line << '"';
+}
+
+// What counts as arj asking: its own questions at once, any other line
+// that stops on "? " only once the output has settled there.
+TEST(AnswerFeed, QuestionsAreLinesThatStopOnAQuestionMark) {
+  EXPECT_TRUE(answer_feed_is_question("\aOK to process next volume (1)? ", false));
+  EXPECT_TRUE(answer_feed_is_question("/h/CV30/A.TXT   exists, Overwrite? ", false));
+  EXPECT_TRUE(answer_feed_is_question("\aYes, No, or Quit? ", false));
+  EXPECT_FALSE(answer_feed_is_question("Something else? ", false));
+  EXPECT_TRUE(answer_feed_is_question("Something else? ", true));
+  EXPECT_FALSE(answer_feed_is_question("Extracting WHY?.TXT   to ./WHY?.TXT  ....", true));
+  EXPECT_FALSE(answer_feed_is_question("", true));
+  EXPECT_FALSE(answer_feed_is_question("OK to process next volume (1)", true));
+}
+
+// A read-only directory of the set (arj gives it the set's mode): for a
+// user who is not root it still goes into place, files and mode.
+TEST(RestoreInOnePassAsAUser, ReadOnlyDirectoryOfTheSetGoesIntoPlace) {
+  if (!arj_installed()) GTEST_SKIP() << "arj is not installed (apt-get install arj)";
+  if (geteuid() != 0 || shell("command -v setpriv >/dev/null") != 0)
+    GTEST_SKIP() << "needs root and setpriv to run as a user who is not root";
+  TempDir root;
+  chmod(root.path().c_str(), 0777);
+  std::string as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  std::string k = std::string(KEEPSAKE_BINARY) + " --drive C=" + (root / "c") + " --drive A=" + (root / "a");
+  std::string out;
+  ASSERT_EQ(shell(as_user + "sh -c 'set -e; cd " + root.path() +
+                      "; mkdir -p c/CV30/RO/IN a; echo one > c/CV30/RO/IN/F.TXT; chmod 555 c/CV30/RO/IN c/CV30/RO;"
+                      " printf \"*.bak\\r\\n\" > c/EXCLUDE.LST; cd c; printf Y | " + k +
+                      " \"C:\\CV30\" A 1440 >/dev/null; chmod -R u+w CV30; rm -rf CV30; mkdir CV30;"
+                      " printf \"xRA\\rY\" | " + k + " > ../out 2>&1' 2>&1",
+                  &out),
+            0)
+      << out << read_file(root / "out");
+  EXPECT_EQ(read_file(root / "c/CV30/RO/IN/F.TXT"), "one\n");
+  struct stat st {};
+  ASSERT_EQ(stat((root / "c/CV30/RO/IN").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0555u);
+  ASSERT_EQ(stat((root / "c/CV30/RO").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0555u);
+  EXPECT_FALSE(exists(root / "c/CV30/KEEPSAKE.STG"));
+  shell("chmod -R u+w " + root.path());
 }

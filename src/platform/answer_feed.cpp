@@ -18,10 +18,20 @@ void close_fd(int& fd) {
 }
 
 // One line of standard input (its line end included), byte by byte; false
-// at the end of the input with nothing read, or when a termination came.
-bool read_answer(std::string& line) {
+// at the end of the input with nothing read, when a termination came, or
+// when the program ended (or spoke again) while it waited.
+bool read_answer(std::string& line, int from_program, bool& program_moved) {
   line.clear();
   for (char c;;) {
+    struct pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {from_program, POLLIN, 0}};
+    if (poll(p, 2, -1) < 0) {
+      if (errno == EINTR && termination_signal()) return false;
+      continue;
+    }
+    if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+      program_moved = true;
+      return false;
+    }
     ssize_t n = read(STDIN_FILENO, &c, 1);
     if (n < 0 && errno == EINTR) {
       if (termination_signal()) return false;
@@ -83,13 +93,14 @@ void answer_feed_run(AnswerFeed& feed) {
       asked = false;
       std::string line;
       if (feed.to_program < 0) continue;  // the input has ended: the program finds that out itself
-      if (read_answer(line)) {
+      bool program_moved = false;
+      if (read_answer(line, feed.from_program, program_moved)) {
         ++feed.questions;
         if (write_all(feed.to_program, line.data(), line.size()) != line.size()) close_fd(feed.to_program);
-      } else {
+      } else if (!program_moved) {
         close_fd(feed.to_program);  // end of input (or a termination): the program sees the end
       }
-      tail.clear();
+      if (!program_moved) tail.clear();
       continue;
     }
     ssize_t got = read(feed.from_program, buf, sizeof buf);

@@ -106,6 +106,9 @@ void read_staged(int fd, Entry& dir) {
     if (fstatat(fd, n.c_str(), &e.st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     e.dir = S_ISDIR(e.st.st_mode);
     if (e.dir) {
+      // arj left it with the set's mode, which may keep us out of it: the
+      // mode goes onto the directory in the host tree once all is moved
+      fchmodat(fd, n.c_str(), 0700, 0);
       int sub = openat(fd, n.c_str(), kDirFlags);
       if (sub >= 0) {
         read_staged(sub, e);
@@ -114,6 +117,21 @@ void read_staged(int fd, Entry& dir) {
     }
     dir.children.push_back(std::move(e));
   }
+}
+
+// The dates and modes arj gave the directories of e, onto the directory
+// open as fd (which holds what e held) and those below it.
+void set_directory_attributes(const Entry& e, int fd) {
+  for (const Entry& c : e.children) {
+    if (!c.dir || c.skip) continue;
+    int sub = openat(fd, c.name.c_str(), kDirFlags);
+    if (sub < 0) continue;
+    set_directory_attributes(c, sub);
+    close(sub);
+  }
+  fchmod(fd, e.st.st_mode & 07777);
+  struct timespec times[2] = {e.st.st_atim, e.st.st_mtim};
+  futimens(fd, times);
 }
 
 struct Mover {
@@ -270,7 +288,14 @@ struct Mover {
       if (e.skip) continue;
       // a directory the host tree lacks goes in with one rename, with all
       // that arj extracted into it (unless one of that name appeared since)
-      if (e.new_dir && renameat2(stage, e.name.c_str(), host, e.name.c_str(), RENAME_NOREPLACE) == 0) continue;
+      if (e.new_dir && renameat2(stage, e.name.c_str(), host, e.name.c_str(), RENAME_NOREPLACE) == 0) {
+        int to = openat(host, e.name.c_str(), kDirFlags);
+        if (to >= 0) {
+          set_directory_attributes(e, to);
+          close(to);
+        }
+        continue;
+      }
       if (e.dir) {
         int from = openat(stage, e.name.c_str(), kDirFlags);
         int to = openat(host, e.name.c_str(), kDirFlags);
@@ -284,7 +309,8 @@ struct Mover {
           leave_all(e, r, no_room ? "no room on the host drive" : "the host directory changed while the restore ran");
         } else {
           move(e, from, to, r);
-          fchmod(to, e.st.st_mode & 07777);  // as arj leaves a directory it extracts
+          // as arj leaves a directory it extracts (and one that it made)
+          fchmod(to, e.st.st_mode & 07777);
           struct timespec times[2] = {e.st.st_atim, e.st.st_mtim};
           futimens(to, times);
         }
