@@ -198,6 +198,25 @@ TEST_F(RestoreInOnePass, KillDuringTheExtractionLeavesEveryFileWholeAndTheNextJo
   for (const auto& [name, e] : set) EXPECT_EQ(user_files(s.root / "c/CV30").at(name).data, e.data) << name;
 }
 
+// A signal at an overwrite question (the set extracted, nothing moved
+// yet): nothing is moved, and the staging directory goes.
+TEST_F(RestoreInOnePass, SignalAtAQuestionMovesNothing) {
+  const std::pair<const char*, int> rows[] = {
+      {"TERM", 128 + SIGTERM}, {"HUP", 128 + SIGHUP}, {"INT", kExitWarning}};
+  for (const auto& [sig, status] : rows) {
+    SCOPED_TRACE(sig);
+    std::string at_question = std::string(R"(
+      printf 'y\ny\n' >&3
+      for i in $(seq 400); do grep -a -q 'Overwrite?' "$W/out" && break; sleep 0.05; done
+      kill -)") + sig + R"( $PID
+    )";
+    EXPECT_EQ(restore_in_background(at_question), status);
+    expect_whole();
+    for (const auto& [name, e] : old) EXPECT_EQ(user_files(s.root / "c/CV30").at(name).data, e.data) << name;
+    expect_no_staging();
+  }
+}
+
 // The second volume goes bad while arj waits for it (a floppy spoilt
 // between two reads): arj's own check finds it, and nothing is moved.
 TEST_F(RestoreInOnePass, VolumeSpoiltAfterTheBackupChangesNothing) {
