@@ -159,7 +159,7 @@ struct Mover {
       if (poll(&p, 1, 250) <= 0) continue;  // a signal is seen within a quarter of a second
       ssize_t n = read(STDIN_FILENO, &c, 1);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
+      if (n <= 0) return n == 0 && !line.empty();  // a last line without its end still counts
       if (c == '\n') return true;
       line += c;
     }
@@ -173,7 +173,8 @@ struct Mover {
     }
     char sizes[96];
     std::snprintf(sizes, sizeof sizes, "ARJ %10lld %s, DISK %10lld %s\n", static_cast<long long>(staged.st_size),
-                  arj_date(staged.st_mtime).c_str(), static_cast<long long>(there.st_size), arj_date(there.st_mtime).c_str());
+                  arj_date(staged.st_mtime).c_str(), static_cast<long long>(there.st_size),
+                  arj_date(there.st_mtime).c_str());
     say(sizes);
     say(overwrite_question(g_staging.host_target + rel, there.st_mtime >= staged.st_mtime));
     if (always) {
