@@ -28,6 +28,7 @@ declare -A tc
 while read -r _ n c_cpu c_wall a_cpu a_wall _; do tc[$n]="$c_cpu $c_wall $a_cpu $a_wall"; done \
   < <(bash bench/tree_check.sh "$dir/bench/tree_check" "$runs")
 read -r _ d_job d_flush d_kb < <(bash bench/durability.sh "$bin" "$job_runs")
+read -r _ r_keepsake r_arj r_volumes r_opens_most r_opens_fewest < <(bash bench/restore_time.sh "$bin" "$job_runs")
 read -r _ instr < <(bash bench/startup.sh "$bin")
 read -r _ soak_n soak_runs hwm0 hwm1 < <("$dir/bench/soak" "$soak_keys" | grep '^soak ')
 
@@ -67,6 +68,10 @@ done
 row "backup of a $((d_kb / 1000)) MB set (real arj)" "$(ms "$d_job")" "-"
 row "  of it flushing to the disk before success" "$(ms "$d_flush")" "-"
 row "  flushing / the whole job" "$(awk -v a="$d_flush" -v b="$d_job" 'BEGIN { printf "%.3f", a / b }')" "a small share"
+row "restore with arj ($r_volumes volumes)" "$(ms "$r_keepsake")" "-"
+row "the same arj x into an empty directory" "$(ms "$r_arj")" "-"
+row "restore / arj x directly" "$(awk -v a="$r_keepsake" -v b="$r_arj" 'BEGIN { printf "%.3f", a / b }')" "at most 1.10"
+row "opens of each volume during a restore" "$r_opens_fewest to $r_opens_most" "1 (strace)"
 row "start-up instructions to the first frame" "$(awk -v n="$instr" 'BEGIN { printf "%.2f M", n / 1e6 }')" "-"
 row "soak: keys read ($soak_runs runs)" "$soak_n" "$soak_keys"
 row "soak: peak RSS after the first 1 % of keys" "$hwm0 kB" "-"

@@ -9,6 +9,7 @@
 #include "platform/arj_adapter.h"
 #include "platform/drives.h"
 #include "platform/interpreter.h"
+#include "platform/staging.h"
 #include "needs_arj.h"
 #include "test_support.h"
 
@@ -69,6 +70,11 @@ TEST_F(ArjAdapter, RealBackupAcrossVolumesThenRestoreGivesTheTreeBack) {
     ASSERT_EQ(run_command("TEMPWORK.BAT"), RunStatus::done);
   }
   EXPECT_EQ(read_file(root / "c/CV30/TEMP.$$$"), "ALLOK \r\n");
+  // arj extracted into the staging directory; the job then puts the files in place
+  EXPECT_FALSE(exists(root / "c/CV30/BIG.BIN"));
+  EXPECT_TRUE(exists(root / "c/CV30/KEEPSAKE.STG/BIG.BIN"));
+  EXPECT_EQ(finish_staged_restore(true), StagedRestore::in_place);
+  EXPECT_FALSE(exists(root / "c/CV30/KEEPSAKE.STG"));
   std::filesystem::remove(root / "c/CV30/TEMP.$$$");
   std::filesystem::remove(root / "c/CV30/TEMPWORK.BAT");
   auto restored = tree_of(root / "c/CV30");

@@ -197,8 +197,9 @@ TEST_F(HonestOutcomes, SetHoldsNoScratchFileOfTheJob) {
   EXPECT_EQ(read_file(s.root / "out/SUB/TEMP.$$$"), "the user's\r\n");
 }
 
-// With the real arj: a set with a damaged, truncated or missing volume is
-// never extracted over the good copy; a good set restores as before.
+// With the real arj: a set with a damaged, truncated or missing volume
+// changes nothing in the host directory (arj's one extraction goes into a
+// staging directory, which is dropped); a good set restores as before.
 TEST_F(HonestOutcomes, DamagedSetNeverDestroysTheGoodCopy) {
   JobSetup s(false);
   random_file(s.root / "c/CV30/GOOD.DAT", 900000, 9);  // spans the first three 360K volumes
@@ -239,7 +240,8 @@ TEST_F(HonestOutcomes, DamagedSetNeverDestroysTheGoodCopy) {
     now.erase("KEEPSAKE.LOG");
     now.erase("TEST.TMP");
     expect_same_tree(original, now);
-    EXPECT_TRUE(has_note("nothing was extracted")) << exit_notes();
+    EXPECT_TRUE(has_note("nothing in C:\\CV30 was changed")) << exit_notes();
+    EXPECT_FALSE(exists(s.root / "c/CV30/KEEPSAKE.STG"));
   }
   std::filesystem::remove_all(s.root / "a");
   std::filesystem::copy(s.root / "good-set", s.root / "a");

@@ -177,8 +177,9 @@ TEST_F(Jobs, RestoreLogsAsABackupAndKeepsTheProbeFile) {
   EXPECT_NE(s.log().find("   Restore operation was started at "), std::string::npos);
   EXPECT_NE(s.log().find("Backup operation successfully completed!"), std::string::npos);
   EXPECT_TRUE(exists(s.root / "c/CV30/TEST.TMP"));
-  EXPECT_EQ(s.arj_calls(), "t -i1 -vv " + (s.root / "a/keepsake.000") + "\nx -h* -& -i1 -jycn -vv " +
-                               (s.root / "a/keepsake.000") + " " + (s.root / "c/CV30/") + "\n");
+  // one pass, into the staging directory that arj starts in; gone afterwards
+  EXPECT_EQ(s.arj_calls(), "x -h* -& -i1 -jycn -vv " + (s.root / "a/keepsake.000") + " ./\n");
+  EXPECT_FALSE(exists(s.root / "c/CV30/KEEPSAKE.STG"));
 }
 
 TEST_F(MendedFaults, ArchiverMissingFromThePathIsFatal) {
@@ -248,6 +249,5 @@ TEST_F(MendedFaults, RestoreIntoAPathWithATrailingBackslash) {
   keys.push_back("Y");
   EXPECT_EQ(run_program("", keys), 0);
   EXPECT_EQ(host_path, "C:\\CV30 ");
-  EXPECT_EQ(s.arj_calls(), "t -i1 -vv " + (s.root / "a/keepsake.000") + "\nx -h* -& -i1 -jycn -vv " +
-                               (s.root / "a/keepsake.000") + " " + (s.root / "c/CV30/") + "\n");
+  EXPECT_EQ(s.arj_calls(), "x -h* -& -i1 -jycn -vv " + (s.root / "a/keepsake.000") + " ./\n");
 }

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/interpreter.h"
 #include "platform/leftovers.h"
+#include "platform/staging.h"
 #include "platform/text.h"
 #include "platform/volume_set.h"
 #include "ui/screen_images.h"
@@ -65,6 +66,27 @@ JobOutcome once_on_the_disk(JobOutcome outcome) {
   return outcome == JobOutcome::ALLOK ? JobOutcome::DSKFULL : outcome;
 }
 
+// A restore's files wait in staging until the set was extracted whole;
+// then they go into place, as the overwrite questions were answered. The
+// outcome that this adds to arj's.
+JobOutcome put_restored_files_in_place(bool extracted_whole) {
+  switch (finish_staged_restore(extracted_whole)) {
+    case StagedRestore::none:
+    case StagedRestore::in_place:
+      return JobOutcome::ALLOK;
+    case StagedRestore::some_left:
+    case StagedRestore::stopped:
+      return JobOutcome::WARNING;
+    case StagedRestore::no_room:
+      return JobOutcome::DSKFULL;
+    case StagedRestore::input_ended:
+    case StagedRestore::not_whole:
+    case StagedRestore::failed:
+      break;
+  }
+  return JobOutcome::FATAL;
+}
+
 Step run_job(JobKind kind) {
   bool backup = kind == JobKind::backup;
   char drive = ucase(target_drive).empty() ? 0 : ucase(target_drive)[0];
@@ -92,7 +114,7 @@ Step run_job(JobKind kind) {
   std::string tidied;
   bool tidy = !drive || tidy_killed_backup(drive, tidied);
   if (!tidied.empty()) add_exit_note(tidied);
-  bool ready = in_host_dir && tidy && tidy_after_killed_job(why);
+  bool ready = in_host_dir && tidy && remove_leftover_staging(why) && tidy_after_killed_job(why);
   if (in_host_dir && tidy && !ready) add_exit_note(why + "; nothing was run");
   if (ready) {
     open_file("TEMPWORK.BAT", 3, FileMode::output);
@@ -126,10 +148,14 @@ Step run_job(JobKind kind) {
     std::string ignored;
     remove_leftover("TEMPWORK.BAT", ignored);  // written, never run
   }
+  word = ucase(trim(word));
+  JobOutcome placed = JobOutcome::ALLOK;
+  if (!backup)
+    placed = put_restored_files_in_place(ready && started && batch_word(word) &&
+                                         classify_result_word(word) == JobOutcome::ALLOK);
   run_command(start_drive);
   run_command("CD\\" + start_dir);
 
-  word = ucase(trim(word));
   JobOutcome outcome = JobOutcome::FATAL;
   if (ready && started && !word.empty() && !batch_word(word)) {
     add_exit_note("the result word \"" + word + "\" is not one the batch file writes");
@@ -137,6 +163,7 @@ Step run_job(JobKind kind) {
     outcome = classify_result_word(word);
   }
   if (held) outcome = settle_set(drive, outcome);
+  if (outcome == JobOutcome::ALLOK) outcome = placed;
   report_outcome(once_on_the_disk(outcome));
 }
 }  // namespace

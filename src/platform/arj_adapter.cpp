@@ -16,7 +16,7 @@
 #include "platform/drives.h"
 #include "platform/exit_notes.h"
 #include "platform/host_io.h"
-#include "platform/keyboard.h"
+#include "platform/staging.h"
 #include "platform/text.h"
 #include "platform/tree_check.h"
 
@@ -96,36 +96,21 @@ std::string how_arj_ended(const ChildResult& r) {
   return "arj exited with code " + std::to_string(r.exit_code) + " (" + arj_exit_meaning(r.exit_code) + ")";
 }
 
-// The first word after the command that is not a switch: the archive.
-std::string archive_of(const std::vector<std::string>& args) {
-  for (size_t i = 1; i < args.size(); ++i)
-    if (args[i].empty() || args[i][0] != '-') return args[i];
-  return "";
-}
-
-// Runs arj on host arguments. An extract first has arj test the whole set:
-// a damaged or incomplete set is never extracted over the files it would
-// replace.
-ChildResult run_archiver(const std::vector<std::string>& host_args, const std::string& dos_archive) {
-  bool extract = same_in_any_case(host_args[0], "x");
-  if (extract) {
-    std::string archive = archive_of(host_args);
-    ChildResult t = run_child("arj", {"t", "-i1", "-vv", archive});
-    if (!t.started || termination_signal()) return t;
-    if (t.exit_code != 0) {
-      add_exit_note("the set did not test good, so nothing was extracted: " + how_arj_ended(t));
-      return t;
-    }
-    // On floppies the test ends with the last volume in the drive; the
-    // extraction begins at the first one again. Only a person at the
-    // terminal can change floppies: piped input is left to arj.
-    struct stat st {};
-    while (stat(archive.c_str(), &st) != 0 && keyboard_reads_terminal() &&
-           ask_on_terminal("Put the first volume (" + dos_archive + ") back in the drive, then press Enter ")) {
-    }
+// Runs arj on host arguments. An extract goes into a staging directory of
+// its target, never into the target itself (the staging module puts the
+// files in place once the job has seen the outcome): arj starts in that
+// directory, given as a descriptor that no rename or link can redirect,
+// and extracts into "./". Its volume questions get one piped line each.
+ChildResult run_archiver(std::vector<std::string> host_args, int stage_fd) {
+  ChildOptions options;
+  if (stage_fd >= 0) {
+    host_args.back() = "./";
+    options.dir_fd = stage_fd;
+    options.feed_answers = true;
   }
-  ChildResult r = run_child("arj", host_args);
+  ChildResult r = run_child("arj", host_args, options);
   if (r.started && (r.exit_code != 0 || r.signal)) add_exit_note(how_arj_ended(r));
+  if (stage_fd >= 0) staging_extraction_ended(r.started && r.exit_code == 0 && !r.signal && !termination_signal());
   return r;
 }
 
@@ -249,9 +234,12 @@ ChildResult run_arj(const std::vector<std::string>& dos_args) {
     refuse(why);
   } else if (!arj_arguments_free_of_percent(host_args, why)) {
     refuse(why);
+  } else if (int stage = -1; same_in_any_case(host_args[0], "x") &&
+             (stage = begin_staging(host_args.back(), dos_args.back(), why)) < 0) {
+    refuse(why);
   } else {
     bool unkept = same_in_any_case(command, "a") && report_what_arj_cannot_keep(host_args);
-    r = run_archiver(host_args, archive_of(dos_args));
+    r = run_archiver(host_args, stage);
     g_adapter.last = r;
     r = as_dos_arj(r);
     // a set that lacks part of the tree is no clean success

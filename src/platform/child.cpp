@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "platform/answer_feed.h"
 #include "platform/host_io.h"
 #include "platform/terminal.h"
 
@@ -25,8 +26,9 @@ void pass_on(int sig) {
 // this process dies, by any means, even SIGKILL: arj then removes its work
 // files and ends, instead of writing on with nobody to answer it. The
 // signals a program expects at their defaults are set so, none blocked.
-// 0, or the errno of the failure to start it.
-int start_program(const std::string& file, char** argv, pid_t& pid) {
+// It starts in dir_fd when that is not -1, and reads and writes the answer
+// feed's pipes when feed is given. 0, or the errno of the failure to start it.
+int start_program(const std::string& file, char** argv, int dir_fd, const AnswerFeed* feed, pid_t& pid) {
   int report[2];  // the child's errno, when it could not run the program
   if (pipe2(report, O_CLOEXEC) != 0) return errno;
   pid_t parent = getpid();
@@ -55,7 +57,10 @@ int start_program(const std::string& file, char** argv, pid_t& pid) {
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     int err = 0;
-    if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) err = errno;
+    if (dir_fd >= 0 && fchdir(dir_fd) != 0) err = errno;
+    if (!err && feed && (dup2(feed->program_in, STDIN_FILENO) < 0 || dup2(feed->program_out, STDOUT_FILENO) < 0))
+      err = errno;
+    if (!err && prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) err = errno;
     // the parent may have died before the request was made: then no
     // signal will ever come, and the program must not start at all
     if (!err && getppid() != parent) _exit(127);
@@ -92,25 +97,9 @@ void set_handler(int sig, void (*fn)(int), struct sigaction* old) {
 int termination_signal() { return g_termination; }
 void hold_broken_pipe() { set_handler(SIGPIPE, pass_on, nullptr); }
 
-bool ask_on_terminal(const std::string& prompt) {
-  terminal_hand_over();
-  write_all(STDOUT_FILENO, prompt.data(), prompt.size());
-  bool answered = false;
-  for (char c; !g_termination;) {  // byte by byte: the rest of piped input stays for arj
-    ssize_t n = read(STDIN_FILENO, &c, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    if (c == '\n') {
-      answered = true;
-      break;
-    }
-  }
-  terminal_take_back();
-  return answered && !g_termination;
-}
 void clear_termination_signal() { g_termination = 0; }
 
-ChildResult run_child(const std::string& file, const std::vector<std::string>& args) {
+ChildResult run_child(const std::string& file, const std::vector<std::string>& args, const ChildOptions& options) {
   ChildResult r;
   std::vector<std::string> all;
   all.push_back(file);
@@ -128,8 +117,13 @@ ChildResult run_child(const std::string& file, const std::vector<std::string>& a
   set_handler(SIGHUP, pass_on, nullptr);
   set_handler(SIGPIPE, pass_on, nullptr);
 
+  // the directory and the answer pipes, when asked for
+  AnswerFeed feed;
+  bool feeding = options.feed_answers && !isatty(STDIN_FILENO) && answer_feed_open(feed);
   pid_t pid = 0;
-  int rc = g_termination ? ECANCELED : start_program(file, argv.data(), pid);
+  int rc = g_termination ? ECANCELED
+                         : start_program(file, argv.data(), options.dir_fd, feeding ? &feed : nullptr, pid);
+  if (feeding) answer_feed_started(feed);  // only our ends stay open here
   if (rc != 0) {
     r.spawn_errno = rc;
     r.started = rc == ECANCELED;  // asked to end before it began: it counts as ended by the signal
@@ -141,6 +135,7 @@ ChildResult run_child(const std::string& file, const std::vector<std::string>& a
     r.started = true;
     g_child = pid;
     if (g_termination) kill(pid, g_termination);  // it came while the program was being started
+    if (feeding) answer_feed_run(feed);  // until the program's output ends
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -156,6 +151,7 @@ ChildResult run_child(const std::string& file, const std::vector<std::string>& a
       r.signal = g_termination;
     }
   }
+  if (feeding) answer_feed_close(feed);
   sigaction(SIGINT, &old_int, nullptr);
   sigaction(SIGQUIT, &old_quit, nullptr);
   // SIGTERM, SIGHUP and SIGPIPE stay held from here on: one that comes just after

@@ -11,15 +11,24 @@ struct ChildResult {
   int spawn_errno = 0;
 };
 
+// What a program may be given besides its arguments.
+struct ChildOptions {
+  // Starts it in this directory (a descriptor, so that no rename or link
+  // put in place of the directory's name can send it elsewhere); -1: the
+  // current directory.
+  int dir_fd = -1;
+  // With standard input not a terminal: the program reads a pipe of its
+  // own, and each question it asks gets exactly one line of ours
+  // (answer_feed), so that it never takes the answers meant for later ones.
+  bool feed_answers = false;
+};
+
 // file is looked up on PATH; argv[0] is file. A SIGTERM, SIGHUP or SIGPIPE
 // that arrives meanwhile is passed on to the program, and the program then
 // counts as ended by that signal. Should this process die, by any means,
 // the program gets SIGTERM. From the first call on, one that comes
 // later is held too (termination_signal), never ending the process at once.
-ChildResult run_child(const std::string& file, const std::vector<std::string>& args);
-// Hands the terminal over as to a program, shows prompt and waits for a
-// line on standard input: false when the input ended or a termination came.
-bool ask_on_terminal(const std::string& prompt);
+ChildResult run_child(const std::string& file, const std::vector<std::string>& args, const ChildOptions& options = {});
 // The SIGTERM, SIGHUP or SIGPIPE passed on to a program, once one was: the program
 // is to finish its bookkeeping and end with that signal. 0 if none.
 int termination_signal();

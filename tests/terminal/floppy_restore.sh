@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A restore from three 360K floppies, one in the drive at a time, in a
-# real terminal with the real arj: the set is tested first (each volume
-# asked for in turn), the first floppy is asked for again, then the
-# extraction asks for each volume once more; the tree comes back whole.
+# real terminal with the real arj: one pass, each volume asked for once
+# (no separate test pass, no call for the first floppy again); the tree
+# comes back whole.
 KEEPSAKE=$(realpath "$1")
 source "$(dirname "$0")/lib/tmux.bash"
 needs_arj
@@ -28,23 +28,17 @@ next_volume() {
 
 insert 000
 start_pane "cd $C; $KEEPSAKE --drive C=$C --drive A=$A; echo \$? > $WORK/status; sleep 60"
+record_output "$WORK/out"
 to_restore_path
 keys Enter
 wait_for "Files will be restore to:"
 keys y
 next_volume 1
-wait_for "Testing" 30
-next_volume 2
-wait_for "Put the first volume (A:\\keepsake.000) back in the drive, then press Enter" 60
-keys Enter  # not yet: the last floppy is still in the drive, so it asks again
-sleep 0.5
-pane | grep -qF "Put the first volume" || fail "the question went away with the wrong floppy in"
-insert 000
-keys Enter
-next_volume 1
 wait_for "Extracting" 30
 next_volume 2
 wait_for "Operation successfully completed with no errors." 60
+pane | grep -qF "Put the first volume" && fail "asked for the first volume again"
+[ "$(grep -a -o "OK to process next volume" "$WORK/out" | wc -l)" = 2 ] || fail "each volume asked for more than once"
 keys z
 wait_file "$WORK/status"
 [ "$(cat "$WORK/status")" = 0 ] || fail "exit status $(cat "$WORK/status")"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The terminal hangs up while a prompt waits: keepsake's own confirmation
-# dialog, and arj's overwrite question during a restore. Nothing is left
+# dialog, and arj's overwrite question during a restore (asked once arj
+# has extracted the set into the staging directory). Nothing is left
 # running, no scratch file stays, the log keeps its earlier record and the
 # job's own record (when one was begun) is complete, and keepsake ends by
 # SIGHUP (or, when its read saw the hang-up first, as for input that
@@ -69,10 +70,12 @@ keys Enter
 wait_for "Files will be restore to:"
 keys y
 wait_for "Overwrite?" 60
-apid=$(pgrep -P "$kpid" -x arj)
-[ -n "$apid" ] || fail "arj is not running under keepsake"
+apid=
+! pgrep -P "$kpid" -x arj >/dev/null || fail "arj still runs at the overwrite question"
+[ -d "$C/CV30/KEEPSAKE.STG" ] || fail "no staging directory while the question waits"
 T kill-server
 after_hangup "arj's overwrite question" 11
+[ ! -e "$C/CV30/KEEPSAKE.STG" ] || fail "the staging directory was left behind"
 tail -c 300 "$C/CV30/KEEPSAKE.LOG" | grep -q "^Log file closed at " || fail "the restore's record has no trailer"
 grep -q "Restore operation was started" "$C/CV30/KEEPSAKE.LOG" || fail "no restore record"
 [ "$(cat "$C/CV30/SUB/One.Txt")" = $'newer\r' ] || fail "the file arj asked about was changed"

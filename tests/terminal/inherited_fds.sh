@@ -45,8 +45,8 @@ keys y
 wait_for "Press any key to continue" 20
 keys z
 wait_file "$WORK/status"
-for cmd in t x; do
-  [ -s "$WORK/fds.$cmd" ] || fail "the stand-in arj was not run for arj $cmd"
-  [ "$(list "$WORK/fds.$cmd")" = "0 1 2 " ] || fail "arj $cmd inherited: $(cat "$WORK/fds.$cmd")"
-done
+# one pass, started in the staging directory (a descriptor that is not passed on)
+[ ! -e "$WORK/fds.t" ] || fail "a separate test pass ran"
+[ -s "$WORK/fds.x" ] || fail "the stand-in arj was not run for arj x"
+[ "$(list "$WORK/fds.x")" = "0 1 2 " ] || fail "arj x inherited: $(cat "$WORK/fds.x")"
 echo "2 passed, 0 failed"

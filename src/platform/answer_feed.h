@@ -1,0 +1,29 @@
+// Piped answers for a program that reads its standard input in blocks
+// (arj takes 4 KiB at a time through stdio): the program gets a pipe of
+// its own, its output passes through ours, and each question it asks (an
+// output that stops on a line ending in "? ") gets exactly one line of our
+// standard input, read byte by byte. The answers after it stay where they
+// were, for whoever asks next.
+#pragma once
+#include <string>
+
+struct AnswerFeed {
+  int program_in = -1;    // the program's standard input (read end)
+  int to_program = -1;    // where its answers are written
+  int program_out = -1;   // the program's standard output (write end)
+  int from_program = -1;  // where its output is read
+  int questions = 0;      // lines handed on so far
+};
+
+// Makes the two pipes (close-on-exec). False when they cannot be made.
+bool answer_feed_open(AnswerFeed& feed);
+// Once the program runs: closes the program's ends here.
+void answer_feed_started(AnswerFeed& feed);
+// Passes the program's output through to standard output and answers its
+// questions, until its output ends. A termination signal while it waits
+// for a line ends the feeding (the program has been told to end).
+void answer_feed_run(AnswerFeed& feed);
+void answer_feed_close(AnswerFeed& feed);
+// Whether output that stopped with this text after its last line end is a
+// question waiting for its answer; settled: nothing more came meanwhile.
+bool answer_feed_is_question(const std::string& tail, bool settled);
