@@ -13,7 +13,7 @@ mkdir -p "$root/c/CV30" "$root/a"
 printf '*.BAK\r\n' >"$root/c/EXCLUDE.LST"
 for ((i = 0; i < 200; i++)); do head -c 102400 /dev/urandom >"$root/c/CV30/F$i.DAT"; done
 answers="$WORK/answers"
-for ((i = 0; i < 200; i++)); do echo y; done >"$answers"
+for ((i = 0; i < 200; i++)); do echo y; done >"$answers"  # as job_tree (lib.bash) writes them
 jt=() ft=() kb=0
 for ((r = 0; r < runs; r++)); do
   rm -f "$root"/a/* "$root"/c/keepsake.idx

@@ -10,23 +10,10 @@ source "$(dirname "$0")/lib.bash"
 KEEPSAKE=$(realpath "$1")
 runs=${2:-3}
 root="$WORK/job"
-mkdir -p "$root/c/CV30" "$root/a"
-printf '*.BAK\r\n' >"$root/c/EXCLUDE.LST"
-head -c $((2000 * 10240)) /dev/urandom >"$root/all.dat"
-for ((d = 0; d < 20; d++)); do
-  mkdir -p "$root/c/CV30/DIR$d"
-done
-(cd "$root" && split -a 4 -d -b 10240 all.dat part.)
-i=0
-for f in "$root"/part.*; do
-  mv "$f" "$root/c/CV30/DIR$((i / 100))/F$((i % 100)).DAT"
-  i=$((i + 1))
-done
-rm -f "$root/all.dat"
+job_tree "$root"
 files=$(find "$root/c/CV30" -type f | wc -l)
 kb=$(($(find "$root/c/CV30" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }') / 1024))
 answers="$WORK/answers"
-for ((i = 0; i < 200; i++)); do echo y; done >"$answers"
 real_arj=$(command -v arj)
 # the command line keepsake gives arj, and its working directory
 mkdir -p "$WORK/spy"

@@ -13,6 +13,24 @@ trap bench_cleanup EXIT
 now_ns() { date +%s%N; }
 # median of the numbers given as arguments
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+# job_tree ROOT: the job benchmarks' setup under ROOT: C:\CV30 holding
+# 2,000 incompressible files of 10 KB (20 MB) in 20 directories, an
+# EXCLUDE.LST, an empty floppy A:, and $WORK/answers with 200 "y" lines.
+job_tree() {
+  local root=$1 d i f
+  mkdir -p "$root/c/CV30" "$root/a"
+  printf '*.BAK\r\n' >"$root/c/EXCLUDE.LST"
+  head -c $((2000 * 10240)) /dev/urandom >"$root/all.dat"
+  for ((d = 0; d < 20; d++)); do mkdir -p "$root/c/CV30/DIR$d"; done
+  (cd "$root" && split -a 4 -d -b 10240 all.dat part.)
+  i=0
+  for f in "$root"/part.*; do
+    mv "$f" "$root/c/CV30/DIR$((i / 100))/F$((i % 100)).DAT"
+    i=$((i + 1))
+  done
+  rm -f "$root/all.dat"
+  for ((i = 0; i < 200; i++)); do echo y; done >"$WORK/answers"
+}
 # stand_in_arj DIR: an "arj" in DIR that does nothing and succeeds
 stand_in_arj() {
   mkdir -p "$1"

@@ -257,6 +257,17 @@ int wait_end(Running& r, int seconds = 20) {
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
+
+// With its Y given, once arj waits at its first volume prompt: arj's pid,
+// or 0 when it never got there (the run is then ended).
+pid_t arj_at_volume_prompt(Running& r) {
+  if (r.pid <= 0 || write(r.keys, "Y", 1) != 1) return 0;
+  bool at_prompt = wait_output(r, "OK to process next volume");
+  pid_t arj = arj_of(r.pid);
+  if (at_prompt && arj > 0) return arj;
+  wait_end(r, 0);
+  return 0;
+}
 }  // namespace
 
 // Whatever becomes of arj at its volume prompt, the job ends with FATAL,
@@ -277,14 +288,8 @@ TEST_F(Faults, ArjLostAtItsVolumePrompt) {
     SCOPED_TRACE(row.what);
     Fault f;
     Running r = start_keepsake(f, "360");
-    ASSERT_GT(r.pid, 0);
-    ASSERT_EQ(write(r.keys, "Y", 1), 1);
-    bool at_prompt = wait_output(r, "OK to process next volume");
-    pid_t arj = arj_of(r.pid);
-    if (!at_prompt || arj <= 0) {
-      wait_end(r, 0);
-      FAIL() << "arj did not reach its volume prompt: " << read_file(r.out);
-    }
+    pid_t arj = arj_at_volume_prompt(r);
+    ASSERT_GT(arj, 0) << "arj did not reach its volume prompt: " << read_file(r.out);
     row.act(r, arj);
     int status = wait_end(r);
     std::string out = read_file(r.out);
@@ -350,14 +355,8 @@ TEST_F(Faults, KilledKeepsakeTakesArjWithItAndTheNextJobTidies) {
   SKIP_WITHOUT_ARJ();
   Fault f;
   Running r = start_keepsake(f, "360");
-  ASSERT_GT(r.pid, 0);
-  ASSERT_EQ(write(r.keys, "Y", 1), 1);
-  bool at_prompt = wait_output(r, "OK to process next volume");
-  pid_t arj = arj_of(r.pid);
-  if (!at_prompt || arj <= 0) {
-    wait_end(r, 0);
-    FAIL() << "arj did not reach its volume prompt: " << read_file(r.out);
-  }
+  pid_t arj = arj_at_volume_prompt(r);
+  ASSERT_GT(arj, 0) << "arj did not reach its volume prompt: " << read_file(r.out);
   kill(r.pid, SIGKILL);
   waitpid(r.pid, nullptr, 0);  // arj's input stays open: only keepsake's end can stop it
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);

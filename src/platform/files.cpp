@@ -82,6 +82,20 @@ int write_error_for(int err) { return err == ENOSPC || err == EDQUOT ? kErrDiskF
 int open_safely(const std::string& host, int flags, bool own_file, mode_t mode) {
   return open_without_waiting(host, flags, mode, OpenRule{!own_file, own_file});
 }
+
+// Reads host into data only while it is the very file that was written
+// (same device and inode, reached without a link) and holds its bytes.
+enum class AsWritten { same, unopenable, replaced, changed };
+AsWritten read_as_written(const std::string& host, const WrittenBatch& written, std::string& data) {
+  int fd = open_safely(host, O_RDONLY, true, 0);
+  if (fd < 0) return AsWritten::unopenable;
+  struct stat st {};
+  bool same = fstat(fd, &st) == 0 && st.st_dev == written.dev && st.st_ino == written.ino;
+  if (same) read_all(fd, data, written.data.size());
+  close(fd);
+  if (!same) return AsWritten::replaced;
+  return data == written.data ? AsWritten::same : AsWritten::changed;
+}
 }  // namespace
 
 bool program_file_name(const std::string& name) {
@@ -275,23 +289,14 @@ bool read_written_batch(const std::string& host_path, std::vector<std::string>& 
     why = "this job did not write it";
     return false;
   }
-  int fd = open_safely(host_path, O_RDONLY, true, 0);
-  if (fd < 0) {
-    why = std::string("it cannot be opened as the file that was written (") + std::strerror(errno) + ")";
-    return false;
-  }
-  struct stat st {};
   std::string data;
-  bool same = fstat(fd, &st) == 0 && st.st_dev == g_files.batch.dev && st.st_ino == g_files.batch.ino;
-  if (same) read_all(fd, data, g_files.batch.data.size());
-  close(fd);
-  if (!same) {
-    why = "another file was put in its place";
-    return false;
-  }
-  if (data != g_files.batch.data) {
-    why = "it was changed after it was written";
-    return false;
+  switch (read_as_written(host_path, g_files.batch, data)) {
+    case AsWritten::same: break;
+    case AsWritten::unopenable:
+      why = std::string("it cannot be opened as the file that was written (") + std::strerror(errno) + ")";
+      return false;
+    case AsWritten::replaced: why = "another file was put in its place"; return false;
+    case AsWritten::changed: why = "it was changed after it was written"; return false;
   }
   lines = split_lines(data);
   return true;
@@ -333,23 +338,14 @@ bool read_own_output(const std::string& dos_name, std::string& line, std::string
     why = dos_name + " was not written by this job";
     return false;
   }
-  int fd = open_safely(p.host, O_RDONLY, true, 0);
-  if (fd < 0) {
-    why = dos_name + " cannot be opened as the file that was written (" + std::strerror(errno) + ")";
-    return false;
-  }
-  struct stat st {};
   std::string data;
-  bool same = fstat(fd, &st) == 0 && st.st_dev == g_files.output.dev && st.st_ino == g_files.output.ino;
-  if (same) read_all(fd, data, g_files.output.data.size());
-  close(fd);
-  if (!same) {
-    why = "another file was put in the place of " + dos_name;
-    return false;
-  }
-  if (data != g_files.output.data) {
-    why = dos_name + " was changed after it was written";
-    return false;
+  switch (read_as_written(p.host, g_files.output, data)) {
+    case AsWritten::same: break;
+    case AsWritten::unopenable:
+      why = dos_name + " cannot be opened as the file that was written (" + std::strerror(errno) + ")";
+      return false;
+    case AsWritten::replaced: why = "another file was put in the place of " + dos_name; return false;
+    case AsWritten::changed: why = dos_name + " was changed after it was written"; return false;
   }
   std::vector<std::string> lines = split_lines(data);
   line = lines.empty() ? "" : lines[0];
