@@ -27,7 +27,7 @@ bool batch_word(const std::string& word) {
 
 // After a backup's batch file: the new set is kept only when arj wrote it
 // whole and a volume of it is there; otherwise the previous set goes back.
-JobOutcome settle_set(char drive, JobOutcome outcome) {
+JobOutcome settle_set(char drive, size_t previous_volumes, JobOutcome outcome) {
   const ChildResult& arj = last_arj_run();
   std::string d = std::string(1, drive) + ":";
   VolumeSet set;
@@ -46,7 +46,7 @@ JobOutcome settle_set(char drive, JobOutcome outcome) {
   if (!written && held_set_left_no_room(drive))
     add_exit_note("there was no room on " + d + " for the new set beside the previous one");
   if (put_previous_set_back(drive, why)) {
-    add_exit_note("the set that was on " + d + " before this backup is what it holds now");
+    if (previous_volumes > 0) add_exit_note("the set that was on " + d + " before this backup is what it holds now");
   } else {
     add_exit_note("the set that was on " + d + " before this backup could not be put back: " + why);
     if (outcome == JobOutcome::ALLOK) outcome = JobOutcome::FATAL;
@@ -107,6 +107,7 @@ Step run_job(JobKind kind) {
   if (backup && in_host_dir) delete_file("TEST.TMP");
 
   bool started = false, held = false;
+  size_t previous_volumes = 0;
   std::string word, why;
   // What a killed job left is put right first: its scratch files here,
   // and on the drive the set it was replacing (a restore reads, and a
@@ -122,7 +123,7 @@ Step run_job(JobKind kind) {
     close_file(3);
     // the previous set stays whole, aside on the drive, until the new one is
     if (backup) {
-      held = hold_previous_set(drive, why);
+      held = hold_previous_set(drive, previous_volumes, why);
       if (!held) add_exit_note(why + "; nothing was run");
       ready = held;
     }
@@ -162,7 +163,7 @@ Step run_job(JobKind kind) {
   } else if (ready && started && !word.empty()) {
     outcome = classify_result_word(word);
   }
-  if (held) outcome = settle_set(drive, outcome);
+  if (held) outcome = settle_set(drive, previous_volumes, outcome);
   if (outcome == JobOutcome::ALLOK) outcome = placed;
   report_outcome(once_on_the_disk(outcome));
 }

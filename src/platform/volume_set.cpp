@@ -166,7 +166,8 @@ bool find_volume_set(char drive, VolumeSet& set, std::string& why) {
   return true;
 }
 
-bool hold_previous_set(char drive, std::string& why) {
+bool hold_previous_set(char drive, size_t& held, std::string& why) {
+  held = 0;
   Dir root(open_root(drive, why));
   if (root.fd < 0) {
     why.clear();
@@ -174,6 +175,7 @@ bool hold_previous_set(char drive, std::string& why) {
   }
   std::vector<std::string> names = volume_names(root.fd);
   if (!only_regular_volumes(root.fd, drive, names, why)) return false;
+  held = names.size();
   for (const char* n : {kMoving, kHeld, kDropped}) {
     if (!clear_non_directory(root.fd, n) || exists_dir(root.fd, n)) {
       why = std::string(1, drive) + ":\\" + n + " is in the way of holding the previous set";
@@ -192,6 +194,7 @@ bool hold_previous_set(char drive, std::string& why) {
   ok = ok && sync_dir(moving.fd) && sync_dir(root.fd);
   ok = ok && renameat(root.fd, kMoving, root.fd, kHeld) == 0 && sync_dir(root.fd);
   if (!ok) {
+    held = 0;
     if (why.empty()) why = why_errno("cannot hold the previous set aside");
     std::string ignored;
     if (exists_dir(root.fd, kMoving)) restore_from(root.fd, drive_root(drive), kMoving, false, ignored);
@@ -219,7 +222,10 @@ bool keep_new_set(char drive, std::string& why) {
 
 bool put_previous_set_back(char drive, std::string& why) {
   Dir root(open_root(drive, why));
-  if (root.fd < 0) return false;
+  if (root.fd < 0) {
+    why.clear();
+    return true;
+  }
   if (!exists_dir(root.fd, kHeld)) return remove_volumes(root.fd, why);
   return restore_from(root.fd, drive_root(drive), kHeld, true, why);
 }

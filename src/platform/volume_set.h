@@ -20,14 +20,15 @@ bool is_volume_name(std::string_view name);
 bool find_volume_set(char drive, VolumeSet& set, std::string& why);
 
 // Before a backup's arj runs: moves every volume on the drive into the
-// holding directory, durably. False, with the reason, when that cannot be
-// done; the drive then holds what it held.
-bool hold_previous_set(char drive, std::string& why);
+// holding directory, durably; held is how many there were. False, with
+// the reason, when that cannot be done; the drive then holds what it held.
+bool hold_previous_set(char drive, size_t& held, std::string& why);
 // After arj wrote the whole new set: the new volumes are made durable,
 // then the previous set is dropped.
 bool keep_new_set(char drive, std::string& why);
 // After a backup that did not write a whole set: removes the volumes of
-// this run and puts the previous set back.
+// this run and puts the previous set back. A drive that is not there has
+// nothing to put back.
 bool put_previous_set_back(char drive, std::string& why);
 // With the previous set held aside: whether the drive has less room left
 // than one of its volumes takes, so that the new set could not be written
