@@ -57,15 +57,20 @@ TEST_F(HonestOutcomes, LeftoverResultFileNeverDecidesTheOutcome) {
   }
 }
 
+// A directory where a scratch file must go: nothing runs, and the probe
+// file is gone all the same.
 TEST_F(HonestOutcomes, ResultFileThatCannotBeRemovedRunsNothing) {
-  JobSetup s;
-  PathPrefix path(s.fake);
-  make_dirs(s.root / "c/CV30/TEMP.$$$/INSIDE");
-  EXPECT_EQ(run_program("C:\\CV30 A 1440", {"Y"}), kExitFatal);
-  EXPECT_EQ(s.arj_calls(), "");
-  EXPECT_FALSE(exists(s.root / "c/CV30/TEMPWORK.BAT"));
-  EXPECT_TRUE(has_note("TEMP.$$$")) << exit_notes();
-  EXPECT_TRUE(has_note("nothing was run")) << exit_notes();
+  for (const char* name : {"TEMP.$$$", "TEMPWORK.BAT"}) {
+    SCOPED_TRACE(name);
+    JobSetup s;
+    PathPrefix path(s.fake);
+    make_dirs(s.root / ("c/CV30/" + std::string(name) + "/INSIDE"));
+    EXPECT_EQ(run_program("C:\\CV30 A 1440", {"Y"}), kExitFatal);
+    EXPECT_EQ(s.arj_calls(), "");
+    EXPECT_FALSE(exists(s.root / "c/CV30/TEST.TMP"));
+    EXPECT_TRUE(has_note(name)) << exit_notes();
+    EXPECT_TRUE(has_note("nothing was run")) << exit_notes();
+  }
 }
 
 // TEMP.@@@ in the launch directory that cannot be used: start-up goes on
