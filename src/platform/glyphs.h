@@ -10,11 +10,18 @@ enum class Charset { utf8, cp437, ascii };
 
 // The form for a locale's character set name (nl_langinfo(CODESET)).
 Charset charset_for_codeset(const std::string& codeset);
-// Takes the character set of the user's locale (LC_ALL, LC_CTYPE, LANG);
-// the program's own text handling stays in the "C" locale.
+// Takes the character set of the user's locale (its LC_CTYPE category,
+// from LC_ALL, LC_CTYPE or LANG); the program's own text handling stays in
+// the "C" locale.
 void use_locale_charset();
 void set_charset(Charset charset);
 Charset charset();
 
 void append_glyph(std::string& out, uint8_t byte);  // in the form in use
+// The same bytes, ready to copy: at most three.
+struct GlyphBytes {
+  uint8_t size;
+  char bytes[3];
+};
+const GlyphBytes& glyph_bytes(uint8_t byte);
 char ascii_glyph(uint8_t byte);                      // always below 128, never a control
