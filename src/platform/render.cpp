@@ -235,10 +235,10 @@ bool same(const uint8_t* a, const uint8_t* b) {
 
 // Whether erasing (el, clear) with the pen in attr's colours leaves cells
 // that look exactly like blanks of attr: in colour only with bce; without
-// colour wherever attr is not in reverse video.
+// colour wherever attr is not in reverse video; never for a blinking one.
 bool erasable(uint8_t attr) {
-  if (in_colour()) return caps().info.bce;
-  return (look(attr).flags & kReverse) == 0;
+  if (in_colour() && !caps().info.bce) return false;
+  return (look(attr).flags & (kReverse | kBlink)) == 0;
 }
 
 // Where the erasing of a row's end would start (0-based): the first
