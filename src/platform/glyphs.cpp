@@ -99,13 +99,17 @@ void append_glyph(std::string& out, uint8_t byte) {
   }
 }
 
-const GlyphBytes& glyph_bytes(uint8_t byte) {
+void fill_glyph_bytes(uint8_t byte) {
   GlyphBytes& b = g_glyphs.bytes[byte];
-  if (b.size == 0) {
-    std::string s;
-    append_glyph(s, byte);
-    b.size = static_cast<uint8_t>(s.size() < sizeof b.bytes ? s.size() : sizeof b.bytes);
-    for (size_t i = 0; i < b.size; ++i) b.bytes[i] = s[i];
-  }
-  return b;
+  std::string s;
+  append_glyph(s, byte);
+  b.size = static_cast<uint8_t>(s.size() < sizeof b.bytes ? s.size() : sizeof b.bytes);
+  for (size_t i = 0; i < b.size; ++i) b.bytes[i] = s[i];
+}
+
+GlyphBytes* glyph_bytes_table() { return g_glyphs.bytes; }
+
+const GlyphBytes& glyph_bytes(uint8_t byte) {
+  if (g_glyphs.bytes[byte].size == 0) fill_glyph_bytes(byte);
+  return g_glyphs.bytes[byte];
 }

@@ -24,4 +24,8 @@ struct GlyphBytes {
   char bytes[3];
 };
 const GlyphBytes& glyph_bytes(uint8_t byte);
+// The table behind it, each entry filled in when first asked for (size 0:
+// not yet; fill_glyph_bytes fills it), for a caller that takes many.
+GlyphBytes* glyph_bytes_table();
+void fill_glyph_bytes(uint8_t byte);
 char ascii_glyph(uint8_t byte);                      // always below 128, never a control

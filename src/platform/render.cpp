@@ -30,6 +30,10 @@ struct RenderCaps {
   TerminfoForm cup, cuu, cud, cuf, cub, hpa, ss;
   std::string fg[16], bg[8], reset[8];
   bool fg_set[16] = {}, bg_set[8] = {}, reset_set[8] = {};
+  // per attribute, made ready by prepare() (again when NO_COLOR's setting changes)
+  bool prepared = false, prepared_monochrome = false;
+  Look looks[256];
+  int8_t blanks[256];        // what a blank of it looks like (see find_blank_look)
 };
 struct RenderGlobals {
   RenderCaps caps;
@@ -44,9 +48,8 @@ RenderCaps& caps() {
 
 bool in_colour() { return caps().colour && !monochrome(); }
 
-Look look(uint8_t attr) {
-  RenderCaps& c = caps();
-  if (in_colour()) {
+Look find_look(const RenderCaps& c, bool colour, uint8_t attr) {
+  if (colour) {
     int f = attr & 0x0F;
     uint8_t flags = (attr & 0x80) ? kBlink : 0;
     int fg = kAnsi[f & 7];
@@ -62,6 +65,31 @@ Look look(uint8_t attr) {
   uint8_t flags = (m.bold ? kBold : 0) | (m.blink ? kBlink : 0) | (m.reverse ? kReverse : 0);
   return Look{-1, -1, static_cast<uint8_t>(flags & c.flags)};
 }
+
+// What a blank of attr looks like: its background and whether it blinks
+// (in colour), or whether it is in reverse video and blinks (without); a
+// blank's foreground, or bold, shows nothing.
+int find_blank_look(const RenderCaps& c, bool colour, uint8_t attr) {
+  bool blinks = (attr & 0x80) && (c.flags & kBlink);
+  if (colour) return ((attr >> 4) & 7) | (blinks ? 8 : 0);
+  return ((attr & 0x70) && (c.flags & kReverse) ? 1 : 0) | (blinks ? 2 : 0);
+}
+
+// The tables of every attribute, for the colour setting in force.
+RenderCaps& prepare() {
+  RenderCaps& c = caps();
+  if (c.prepared && c.prepared_monochrome == monochrome()) return c;
+  bool colour = in_colour();
+  for (int a = 0; a < 256; ++a) {
+    c.looks[a] = find_look(c, colour, static_cast<uint8_t>(a));
+    c.blanks[a] = static_cast<int8_t>(find_blank_look(c, colour, static_cast<uint8_t>(a)));
+  }
+  c.prepared = true;
+  c.prepared_monochrome = monochrome();
+  return c;
+}
+// (after prepare)
+const Look& look(uint8_t attr) { return g_render.caps.looks[attr]; }
 
 const std::string& fg_sequence(int n) {
   RenderCaps& c = caps();
@@ -86,7 +114,7 @@ const std::string& reset_sequence(uint8_t flags) {
   if (!c.reset_set[flags]) {
     std::string s = c.info.sgr0;
     append_flags(s, flags);
-    if (!c.info.sgr.empty()) {
+    if (!c.info.sgr.empty() && flags != 0) {  // (with none on, sgr0 is the shorter)
       std::string one = terminfo_expand(c.info.sgr, {0, 0, (flags & kReverse) ? 1 : 0, (flags & kBlink) ? 1 : 0, 0,
                                                      (flags & kBold) ? 1 : 0, 0, 0, 0});
       if (one.size() < s.size()) s = one;
@@ -105,22 +133,20 @@ struct Pen {
 
 void set_colour(std::string& out, Pen& pen, uint8_t attr) {
   if (pen.attr == attr) return;
-  Look to = look(attr);
-  bool changed = true;
+  const Look& to = look(attr);
   if (pen.attr >= 0) {
-    Look from = look(static_cast<uint8_t>(pen.attr));
+    const Look& from = look(static_cast<uint8_t>(pen.attr));
     if ((from.flags & ~to.flags) == 0) {  // nothing to turn off: only what changes
-      append_flags(out, static_cast<uint8_t>(to.flags & ~from.flags));
+      if (to.flags != from.flags) append_flags(out, static_cast<uint8_t>(to.flags & ~from.flags));
       if (to.fg != from.fg) out += fg_sequence(to.fg);
       if (to.bg != from.bg) out += bg_sequence(to.bg);
-      changed = false;
+      pen.attr = attr;
+      return;
     }
   }
-  if (changed) {
-    out += reset_sequence(to.flags);
-    if (to.fg >= 0) out += fg_sequence(to.fg);
-    if (to.bg >= 0) out += bg_sequence(to.bg);
-  }
+  out += reset_sequence(to.flags);
+  if (to.fg >= 0) out += fg_sequence(to.fg);
+  if (to.bg >= 0) out += bg_sequence(to.bg);
   pen.attr = attr;
 }
 
@@ -216,15 +242,7 @@ void move_to(std::string& out, Pen& pen, int row, int col) {
 
 bool blank(const uint8_t* cell) { return cell[0] == ' '; }
 
-// What a blank of attr looks like: its background and whether it blinks
-// (in colour), or whether it is in reverse video and blinks (without); a
-// blank's foreground, or bold, shows nothing.
-int blank_look(uint8_t attr) {
-  uint8_t flags = caps().flags;
-  bool blinks = (attr & 0x80) && (flags & kBlink);
-  if (in_colour()) return ((attr >> 4) & 7) | (blinks ? 8 : 0);
-  return ((attr & 0x70) && (flags & kReverse) ? 1 : 0) | (blinks ? 2 : 0);
-}
+int blank_look(uint8_t attr) { return g_render.caps.blanks[attr]; }
 // A blank written in the pen's colour looks like a blank of attr.
 bool blank_in(int pen_attr, uint8_t attr) { return pen_attr >= 0 && blank_look(static_cast<uint8_t>(pen_attr)) == blank_look(attr); }
 // The terminal showing cell a shows cell b.
@@ -259,8 +277,9 @@ int erase_start(const uint8_t* have, const uint8_t* want) {
 
 constexpr size_t kMaxGap = 8;  // bytes of glyphs written again rather than moved over, at most
 
-void put_glyph(char* run, size_t& n, uint8_t byte) {
-  const GlyphBytes& g = glyph_bytes(byte);
+void put_glyph(char* run, size_t& n, GlyphBytes* table, uint8_t byte) {
+  GlyphBytes& g = table[byte];
+  if (g.size == 0) fill_glyph_bytes(byte);
   std::memcpy(run + n, g.bytes, sizeof g.bytes);
   n += g.size;
 }
@@ -271,6 +290,8 @@ void put_glyph(char* run, size_t& n, uint8_t byte) {
 // instead of the cells from the run's first change on.
 void draw_row(std::string& out, const uint8_t* have, const uint8_t* want, int r, Pen& pen) {
   RenderCaps& c = caps();
+  GlyphBytes* glyphs = glyph_bytes_table();
+  const int corner = c.skip_corner && r == kScreenRows ? kScreenCols - 1 : -1;
   int tail = erase_start(have, want);
   size_t mark = 0;
   Pen at_mark = pen;
@@ -287,7 +308,23 @@ void draw_row(std::string& out, const uint8_t* have, const uint8_t* want, int r,
     }
     const uint8_t* w = want + 2 * col;
     if (have && same(have + 2 * col, w)) continue;
-    if (c.skip_corner && r == kScreenRows && col == kScreenCols - 1) continue;
+    if (col == corner) continue;
+    if (pen.col == col + 1 && pen.row == r && pen.attr == w[1]) {
+      // the next cells, in the pen's colour: as many as follow, up to the
+      // erase's start or the corner
+      int end = tail > col ? tail : kScreenCols;
+      if (corner > col && corner < end) end = corner;
+      const int a = pen.attr;
+      int k = col;
+      do {
+        put_glyph(run, n, glyphs, want[2 * k]);
+        ++k;
+      } while (k < end && want[2 * k + 1] == a && !(have && same(have + 2 * k, want + 2 * k)));
+      col = k - 1;
+      pen.col = k + 1;
+      if (k == kScreenCols) pen.col = c.edge ? kEdge : 0, pen.row = c.edge ? r : 0;
+      continue;
+    }
     if (pen.row == r && pen.col > 0 && pen.col < col + 1) {
       // a short gap of unchanged cells in the pen's colour: written again
       // where that takes fewer bytes than moving over it
@@ -299,7 +336,7 @@ void draw_row(std::string& out, const uint8_t* have, const uint8_t* want, int r,
         bytes += glyph_bytes(g[0]).size;
       }
       if (k == col && bytes <= plan_move(pen, r, col + 1).size) {
-        for (k = pen.col - 1; k < col; ++k) put_glyph(run, n, want[2 * k]);
+        for (k = pen.col - 1; k < col; ++k) put_glyph(run, n, glyphs, want[2 * k]);
         pen.col = col + 1;
       }
     }
@@ -309,7 +346,7 @@ void draw_row(std::string& out, const uint8_t* have, const uint8_t* want, int r,
       move_to(out, pen, r, col + 1);
       if (!colour_right) set_colour(out, pen, w[1]);
     }
-    put_glyph(run, n, w[0]);
+    put_glyph(run, n, glyphs, w[0]);
     pen.col = col + 2;
     if (pen.col > kScreenCols) pen.col = c.edge ? kEdge : 0, pen.row = c.edge ? r : 0;
   }
@@ -389,9 +426,11 @@ void cursor_state(std::string& out, RenderState& st, const Frame& f) {
 }  // namespace
 
 void render_use(const Terminfo& t) {
-  g_render.caps = RenderCaps{};
-  g_render.initialised = true;
   RenderCaps& c = g_render.caps;
+  for (int i = 0; i < 16; ++i) c.fg_set[i] = false;
+  for (int i = 0; i < 8; ++i) c.bg_set[i] = c.reset_set[i] = false;
+  c.prepared = false;
+  g_render.initialised = true;
   c.info = t;
   c.colour = t.colors >= 8 && !t.setaf.empty() && !t.setab.empty();
   c.sixteen = t.colors >= 16;
@@ -417,6 +456,7 @@ Frame current_frame() {
 }
 
 std::string sgr_for(uint8_t attr) {
+  prepare();
   Pen pen{-1, 0, 0};
   std::string s;
   set_colour(s, pen, attr);
@@ -425,7 +465,7 @@ std::string sgr_for(uint8_t attr) {
 
 std::string render_frame(RenderState& st, const Frame& f) {
   if (shown(st, f)) return "";  // a still screen costs one comparison
-  const Terminfo& t = caps().info;
+  const Terminfo& t = prepare().info;
   const Pen start = st.known ? Pen{.attr = st.attr, .row = st.row, .col = st.col} : Pen{.attr = -1, .row = 0, .col = 0};
   // Either the changes over what the terminal shows, or a cleared screen
   // (in the colour of most blanks, where erasing keeps colours) and then

@@ -29,6 +29,7 @@ struct TerminalState {
   bool small = false;  // only the notice asking to enlarge it is up
   int rows = 0, cols = 0;
   Terminfo info;       // standard output's terminal
+  TerminfoForm cup, csr;  // its cursor move and scrolling region, ready to fill in
   int info_read = 0;   // 0 not yet, 1 TERM's entry, -1 TERM has none
   // What puts the terminal back, made ready for the signal handlers: the
   // modes (scrolling region, attributes, autowrap, cursor), and the cursor
@@ -53,12 +54,18 @@ void read_entry() {
   g_terminal.info_read = term && *term && read_terminfo(term, STDOUT_FILENO, g_terminal.info) ? 1 : -1;
 }
 
-std::string cup(int row, int col) { return terminfo_expand(g_terminal.info.cup, {row - 1, col - 1}); }
-// The scrolling region: the whole terminal.
-std::string whole_region() {
-  const Terminfo& t = g_terminal.info;
-  return terminfo_expand(t.csr, {0, (g_terminal.rows > 0 ? g_terminal.rows : kScreenRows) - 1});
+std::string cup(int row, int col) {
+  std::string s;
+  terminfo_fill(s, g_terminal.cup, row - 1, col - 1);
+  return s;
 }
+// The scrolling region: from row top to row bottom.
+std::string region(int top, int bottom) {
+  std::string s;
+  if (!g_terminal.csr.cap.empty()) terminfo_fill(s, g_terminal.csr, top - 1, bottom - 1);
+  return s;
+}
+std::string whole_region() { return region(1, g_terminal.rows > 0 ? g_terminal.rows : kScreenRows); }
 // Autowrap, the cursor's shape and visibility as the terminal's user had them.
 std::string user_modes() {
   const Terminfo& t = g_terminal.info;
@@ -180,6 +187,8 @@ bool terminal_start() {
     g_terminal.info = xterm_terminfo();
   }
   render_use(g_terminal.info);
+  g_terminal.cup = terminfo_form(g_terminal.info.cup);
+  g_terminal.csr = terminfo_form(g_terminal.info.csr);
   read_size();
   prepare_restore();
   g_terminal.drawing = true;
@@ -294,8 +303,7 @@ void terminal_hand_over() {
     return;
   }
   present_screen();
-  const Terminfo& t = g_terminal.info;
-  std::string s = terminfo_expand(t.csr, {cursor_row() - 1, kScreenRows - 1});
+  std::string s = region(cursor_row(), kScreenRows);
   s += cup(cursor_row(), cursor_column());
   s += sgr_for(current_attribute()) + user_modes();
   write_out(s.data(), s.size());

@@ -64,23 +64,29 @@ bool read_terminfo(const char* term, int fd, Terminfo& out) {
   if (setupterm(term, fd, &err) != 0) return false;  // ERR
   out = Terminfo{};
   out.name = term ? term : "";
-  out.colors = tigetnum("colors");
-  if (out.colors < 0) out.colors = -1;
-  out.bce = tigetflag("bce") > 0;
-  out.am = tigetflag("am") > 0;
-  out.xenl = tigetflag("xenl") > 0;
+  // The standard capabilities through term.h's variables (tigetstr would
+  // search every name for each); Ss and Se, which are extended, by name.
+  out.colors = max_colors >= 0 ? max_colors : -1;
+  out.bce = back_color_erase;
+  out.am = auto_right_margin;
+  out.xenl = eat_newline_glitch;
   struct {
     std::string* field;
-    const char* name;
+    const char* value;
   } strings[] = {
-      {&out.clear, "clear"}, {&out.cup, "cup"},     {&out.home, "home"},   {&out.cr, "cr"},       {&out.el, "el"},
-      {&out.cuu1, "cuu1"},   {&out.cud1, "cud1"},   {&out.cuf1, "cuf1"},   {&out.cub1, "cub1"},   {&out.cuu, "cuu"},
-      {&out.cud, "cud"},     {&out.cuf, "cuf"},     {&out.cub, "cub"},     {&out.hpa, "hpa"},     {&out.civis, "civis"},
-      {&out.cnorm, "cnorm"}, {&out.cvvis, "cvvis"}, {&out.Ss, "Ss"},       {&out.Se, "Se"},       {&out.sgr0, "sgr0"},
-      {&out.sgr, "sgr"},     {&out.bold, "bold"},   {&out.blink, "blink"}, {&out.rev, "rev"},     {&out.setaf, "setaf"},
-      {&out.setab, "setab"}, {&out.smam, "smam"},   {&out.rmam, "rmam"},   {&out.csr, "csr"},
+      {&out.clear, clear_screen},      {&out.cup, cursor_address},       {&out.home, cursor_home},
+      {&out.cr, carriage_return},      {&out.el, clr_eol},               {&out.cuu1, cursor_up},
+      {&out.cud1, cursor_down},        {&out.cuf1, cursor_right},        {&out.cub1, cursor_left},
+      {&out.cuu, parm_up_cursor},      {&out.cud, parm_down_cursor},     {&out.cuf, parm_right_cursor},
+      {&out.cub, parm_left_cursor},    {&out.hpa, column_address},       {&out.civis, cursor_invisible},
+      {&out.cnorm, cursor_normal},     {&out.cvvis, cursor_visible},     {&out.sgr0, exit_attribute_mode},
+      {&out.sgr, set_attributes},      {&out.bold, enter_bold_mode},     {&out.blink, enter_blink_mode},
+      {&out.rev, enter_reverse_mode},  {&out.setaf, set_a_foreground},   {&out.setab, set_a_background},
+      {&out.smam, enter_am_mode},      {&out.rmam, exit_am_mode},        {&out.csr, change_scroll_region},
   };
-  for (const auto& s : strings) *s.field = string_cap(s.name);
+  for (const auto& s : strings) *s.field = without_padding(s.value);
+  out.Ss = string_cap("Ss");
+  out.Se = string_cap("Se");
   del_curterm(cur_term);
   return true;
 }
