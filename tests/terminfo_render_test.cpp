@@ -19,66 +19,15 @@
 #include "platform/monochrome.h"
 #include "platform/render.h"
 #include "platform/terminfo.h"
+#include "terminfo_listing.h"
 #include "test_support.h"
 
 namespace {
 const int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-enum { kBold = 1, kBlink = 2, kReverse = 4 };
-
-// What a sequence does on the terminal the entry describes.
-struct Effect {
-  enum Kind { cup, home, cr, up, down, right, left, column, el, clear, sgr0, fg, bg, attrs, on, cursor, shape, other };
-  Kind kind = other;
-  int a = 0, b = 0;
-  std::string name;
-};
 
 struct Look {
   int fg = -1, bg = -1, flags = 0;  // -1: the terminal's own colour
 };
-
-// Every sequence the entry lists, with what it does.
-std::map<std::string, Effect> listed_sequences(const Terminfo& t) {
-  std::map<std::string, Effect> m;
-  auto add = [&](const std::string& cap, const char* name, Effect::Kind kind, std::vector<int> params = {}, int a = 0,
-                 int b = 0) {
-    if (cap.empty()) return;
-    std::string s = params.empty() ? terminfo_expand(cap) : terminfo_expand(cap, params);
-    if (!s.empty()) m.emplace(s, Effect{kind, a, b, name});
-  };
-  add(t.clear, "clear", Effect::clear);
-  add(t.home, "home", Effect::home);
-  add(t.cr, "cr", Effect::cr);
-  add(t.el, "el", Effect::el);
-  add(t.cuu1, "cuu1", Effect::up, {}, 1);
-  add(t.cud1, "cud1", Effect::down, {}, 1);
-  add(t.cuf1, "cuf1", Effect::right, {}, 1);
-  add(t.cub1, "cub1", Effect::left, {}, 1);
-  for (int n = 1; n <= kScreenCols; ++n) {
-    add(t.cuu, "cuu", Effect::up, {n}, n);
-    add(t.cud, "cud", Effect::down, {n}, n);
-    add(t.cuf, "cuf", Effect::right, {n}, n);
-    add(t.cub, "cub", Effect::left, {n}, n);
-    add(t.hpa, "hpa", Effect::column, {n - 1}, n);
-  }
-  for (int r = 1; r <= kScreenRows; ++r)
-    for (int c = 1; c <= kScreenCols; ++c) add(t.cup, "cup", Effect::cup, {r - 1, c - 1}, r, c);
-  add(t.sgr0, "sgr0", Effect::sgr0);
-  for (int f = 0; f < 8; ++f)
-    add(t.sgr, "sgr", Effect::attrs, {0, 0, (f & kReverse) ? 1 : 0, (f & kBlink) ? 1 : 0, 0, (f & kBold) ? 1 : 0, 0, 0, 0}, f);
-  add(t.bold, "bold", Effect::on, {}, kBold);
-  add(t.blink, "blink", Effect::on, {}, kBlink);
-  add(t.rev, "rev", Effect::on, {}, kReverse);
-  for (int n = 0; n < 16 && n < t.colors; ++n) {
-    add(t.setaf, "setaf", Effect::fg, {n}, n);
-    add(t.setab, "setab", Effect::bg, {n}, n);
-  }
-  add(t.civis, "civis", Effect::cursor, {}, 0);
-  add(t.cnorm, "cnorm", Effect::cursor, {}, 1);
-  add(t.cvvis, "cvvis", Effect::cursor, {}, 2);
-  for (int n = 0; n <= 6; ++n) add(t.Ss, "Ss", Effect::shape, {n}, n);
-  return m;
-}
 
 // A terminal of 25x80 cells that knows nothing but the entry's sequences,
 // each doing what terminfo says it does. Anything else is a failure.
@@ -92,7 +41,7 @@ struct EntryTerminal {
   int row = 1, col = 1, visible = 1, shape = -1;
   bool edge = false;  // the last column written, the cursor still on it
 
-  explicit EntryTerminal(const Terminfo& entry) : t(entry), listed(listed_sequences(entry)) {
+  explicit EntryTerminal(const Terminfo& entry) : t(entry), listed(listed_sequences(entry, kScreenRows)) {
     for (const auto& [s, e] : listed) longest = std::max(longest, s.size());
     for (auto& r : ch)
       for (auto& c : r) c = U'?';

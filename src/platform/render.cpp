@@ -316,10 +316,15 @@ void draw_row(std::string& out, const uint8_t* have, const uint8_t* want, int r,
       if (corner > col && corner < end) end = corner;
       const int a = pen.attr;
       int k = col;
+      char* p = run + n;
       do {
-        put_glyph(run, n, glyphs, want[2 * k]);
+        GlyphBytes& g = glyphs[want[2 * k]];
+        if (g.size == 0) fill_glyph_bytes(want[2 * k]);
+        std::memcpy(p, g.bytes, sizeof g.bytes);
+        p += g.size;
         ++k;
       } while (k < end && want[2 * k + 1] == a && !(have && same(have + 2 * k, want + 2 * k)));
+      n = static_cast<size_t>(p - run);
       col = k - 1;
       pen.col = k + 1;
       if (k == kScreenCols) pen.col = c.edge ? kEdge : 0, pen.row = c.edge ? r : 0;

@@ -22,9 +22,11 @@ size_t padding_length(const char* s) {
 }
 
 std::string without_padding(const char* s) {
-  std::string out;
-  if (!s) return out;
-  while (*s) {
+  if (!s) return "";
+  const char* pad = std::strstr(s, "$<");
+  if (!pad) return s;
+  std::string out(s, pad);
+  for (s = pad; *s;) {
     if (size_t n = padding_length(s)) {
       s += n;
       continue;
@@ -83,6 +85,7 @@ bool read_terminfo(const char* term, int fd, Terminfo& out) {
       {&out.sgr, set_attributes},      {&out.bold, enter_bold_mode},     {&out.blink, enter_blink_mode},
       {&out.rev, enter_reverse_mode},  {&out.setaf, set_a_foreground},   {&out.setab, set_a_background},
       {&out.smam, enter_am_mode},      {&out.rmam, exit_am_mode},        {&out.csr, change_scroll_region},
+      {&out.bel, bell},
   };
   for (const auto& s : strings) *s.field = without_padding(s.value);
   out.Ss = string_cap("Ss");
@@ -125,6 +128,7 @@ const Terminfo& xterm_terminfo() {
     x.smam = "\x1b[?7h";
     x.rmam = "\x1b[?7l";
     x.csr = "\x1b[%i%p1%d;%p2%dr";
+    x.bel = "\a";
     return x;
   }();
   return t;

@@ -18,6 +18,7 @@ struct Terminfo {
   std::string civis, cnorm, cvvis, Ss, Se;
   std::string sgr0, sgr, bold, blink, rev, setaf, setab;
   std::string smam, rmam, csr;
+  std::string bel;  // (the speaker's tone, where a terminal sounds one)
 };
 
 // Reads TERM's entry (setupterm, with fd for the terminal's size and
