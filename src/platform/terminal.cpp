@@ -183,7 +183,7 @@ bool terminal_start() {
   if (g_terminal.info_read < 0 || !terminfo_can_draw(g_terminal.info)) {
     const char* term = std::getenv("TERM");
     if (g_terminal.info_read < 0 && term && *term)
-      add_exit_note(std::string("TERM=") + term + ": no terminfo entry; the screen was drawn for xterm");
+      add_exit_note(std::string("TERM=") + term + ": no terminfo entry; drawn as for xterm");
     g_terminal.info = xterm_terminfo();
   }
   render_use(g_terminal.info);
