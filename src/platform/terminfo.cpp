@@ -63,7 +63,13 @@ size_t number_length(int v) {
 
 bool read_terminfo(const char* term, int fd, Terminfo& out) {
   int err = 0;
-  if (setupterm(term, fd, &err) != 0) return false;  // ERR
+  if (setupterm(term, fd, &err) != 0) {  // ERR
+    if (err != 1) return false;
+    // an entry there is but that cannot be drawn on (a hardcopy terminal)
+    out = Terminfo{};
+    out.name = term ? term : "";
+    return true;
+  }
   out = Terminfo{};
   out.name = term ? term : "";
   // The standard capabilities through term.h's variables (tigetstr would

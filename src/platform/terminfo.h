@@ -22,7 +22,8 @@ struct Terminfo {
 };
 
 // Reads TERM's entry (setupterm, with fd for the terminal's size and
-// speed). False when the entry, or the whole database, is missing.
+// speed). False when the entry, or the whole database, is missing; an
+// entry of a hardcopy terminal reads as one without any capability.
 bool read_terminfo(const char* term, int fd, Terminfo& out);
 // What a TERM without an entry is drawn with: xterm's sequences.
 const Terminfo& xterm_terminfo();
