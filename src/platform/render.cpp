@@ -245,6 +245,13 @@ bool blank(const uint8_t* cell) { return cell[0] == ' '; }
 int blank_look(uint8_t attr) { return g_render.caps.blanks[attr]; }
 // A blank written in the pen's colour looks like a blank of attr.
 bool blank_in(int pen_attr, uint8_t attr) { return pen_attr >= 0 && blank_look(static_cast<uint8_t>(pen_attr)) == blank_look(attr); }
+// The colour to write a blank of attr in: the pen's foreground kept (a
+// blank does not show it), attr's background and blinking.
+uint8_t blank_colour(const Pen& pen, uint8_t attr) {
+  if (pen.attr < 0) return attr;
+  return static_cast<uint8_t>((pen.attr & 0x0F) | (attr & 0xF0));
+}
+
 // The terminal showing cell a shows cell b.
 bool same(const uint8_t* a, const uint8_t* b) {
   if (a[0] != b[0]) return false;
@@ -349,7 +356,7 @@ void draw_row(std::string& out, const uint8_t* have, const uint8_t* want, int r,
     if (pen.row != r || pen.col != col + 1 || !colour_right) {
       flush();
       move_to(out, pen, r, col + 1);
-      if (!colour_right) set_colour(out, pen, w[1]);
+      if (!colour_right) set_colour(out, pen, blank(w) ? blank_colour(pen, w[1]) : w[1]);
     }
     put_glyph(run, n, glyphs, w[0]);
     pen.col = col + 2;
@@ -360,7 +367,7 @@ void draw_row(std::string& out, const uint8_t* have, const uint8_t* want, int r,
     std::string erase;
     Pen p = at_mark;
     move_to(erase, p, r, tail + 1);
-    if (!blank_in(p.attr, want[2 * tail + 1])) set_colour(erase, p, want[2 * tail + 1]);
+    if (!blank_in(p.attr, want[2 * tail + 1])) set_colour(erase, p, blank_colour(p, want[2 * tail + 1]));
     erase += c.info.el;
     if (erase.size() < out.size() - mark) {
       out.resize(mark);
