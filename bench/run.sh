@@ -27,6 +27,7 @@ declare -A ds
 while read -r _ n ns; do ds[$n]=$ns; done < <(bash bench/dir_size.sh "$bin" "$runs")
 read -r _ j_keepsake j_arj j_files j_kb < <(bash bench/job_time.sh "$bin" "$job_runs")
 read -r _ instr own < <(bash bench/startup.sh "$bin")
+read -r _ instr256 own256 < <(bash bench/startup.sh "$bin" xterm-256color)
 read -r _ soak_n soak_runs hwm0 hwm1 < <("$dir/bench/soak" "$soak_keys" | grep '^soak ')
 
 ms() { awk -v n="$1" 'BEGIN { printf "%.1f ms", n / 1e6 }'; }
@@ -55,6 +56,7 @@ row "the same arj command line directly" "$(ms "$j_arj")" "-"
 row "keepsake job / arj directly" "$(awk -v a="$j_keepsake" -v b="$j_arj" 'BEGIN { printf "%.3f", a / b }')" "about 1"
 row "start-up instructions to the first frame" "$(awk -v n="$instr" 'BEGIN { printf "%.2f M", n / 1e6 }')" "at most 2.2 M"
 row "the same, dynamic loader left out" "$(awk -v n="$own" 'BEGIN { printf "%.2f M", n / 1e6 }')" "at most 0.35 M"
+row "start-up, TERM=xterm-256color (total, own)" "$(awk -v n="$instr256" -v o="$own256" 'BEGIN { printf "%.2f M, %.2f M", n / 1e6, o / 1e6 }')" "-"
 row "soak: keys read ($soak_runs runs)" "$soak_n" "$soak_keys"
 row "soak: peak RSS after the first 1 % of keys" "$hwm0 kB" "-"
 row "soak: peak RSS at the end" "$hwm1 kB" "the same as at the start"
