@@ -18,10 +18,11 @@ void set_charset(Charset charset);
 Charset charset();
 
 void append_glyph(std::string& out, uint8_t byte);  // in the form in use
-// The same bytes, ready to copy: at most three.
+// The same bytes, ready to copy: at most three (the four bytes of the
+// struct may be copied whole, the size byte after them then overwritten).
 struct GlyphBytes {
-  uint8_t size;
   char bytes[3];
+  uint8_t size;
 };
 const GlyphBytes& glyph_bytes(uint8_t byte);
 // The table behind it, each entry filled in when first asked for (size 0:

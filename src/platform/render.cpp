@@ -283,11 +283,12 @@ int erase_start(const uint8_t* have, const uint8_t* want) {
 }
 
 constexpr size_t kMaxGap = 8;  // bytes of glyphs written again rather than moved over, at most
+static_assert(sizeof(GlyphBytes) == 4, "a glyph is copied as four bytes");
 
 void put_glyph(char* run, size_t& n, GlyphBytes* table, uint8_t byte) {
   GlyphBytes& g = table[byte];
   if (g.size == 0) fill_glyph_bytes(byte);
-  std::memcpy(run + n, g.bytes, sizeof g.bytes);
+  std::memcpy(run + n, &g, sizeof g);
   n += g.size;
 }
 
@@ -302,7 +303,7 @@ void draw_row(std::string& out, const uint8_t* have, const uint8_t* want, int r,
   int tail = erase_start(have, want);
   size_t mark = 0;
   Pen at_mark = pen;
-  char run[kScreenCols * 3 + 3];  // glyphs that go out with no move or colour between them
+  char run[kScreenCols * 3 + 4];  // glyphs that go out with no move or colour between them
   size_t n = 0;
   auto flush = [&] {
     if (n) out.append(run, n), n = 0;
@@ -327,7 +328,7 @@ void draw_row(std::string& out, const uint8_t* have, const uint8_t* want, int r,
       do {
         GlyphBytes& g = glyphs[want[2 * k]];
         if (g.size == 0) fill_glyph_bytes(want[2 * k]);
-        std::memcpy(p, g.bytes, sizeof g.bytes);
+        std::memcpy(p, &g, sizeof g);
         p += g.size;
         ++k;
       } while (k < end && want[2 * k + 1] == a && !(have && same(have + 2 * k, want + 2 * k)));
