@@ -17,8 +17,10 @@ echo "measuring (a few minutes)..." >&2
 idle=$(bash bench/idle.sh "$bin" "$idle_secs")
 read -r _ t_ns t_runs t_secs t_sleeps < <(grep '^idle_title' <<<"$idle")
 read -r _ m_ns m_runs m_secs m_sleeps < <(grep '^idle_menu' <<<"$idle")
-bytes=$("$dir/bench/session_bytes")
+bytes=$("$dir/bench/session_bytes" xterm-256color)
 read -r _ s_real s_naive s_frames < <(grep '^session ' <<<"$bytes")
+read -r _ tmux_real _ _ < <("$dir/bench/session_bytes" tmux-256color | grep '^session ')
+read -r _ screen_real _ _ < <("$dir/bench/session_bytes" screen-256color | grep '^session ')
 move=$(awk '$1 == "cursor_move" { print $2 }' <<<"$bytes")
 echo_b=$(awk '$1 == "echo" { print $2 }' <<<"$bytes")
 declare -A ds
@@ -29,7 +31,8 @@ while read -r _ n c_cpu c_wall a_cpu a_wall _; do tc[$n]="$c_cpu $c_wall $a_cpu 
   < <(bash bench/tree_check.sh "$dir/bench/tree_check" "$runs")
 read -r _ d_job d_flush d_kb < <(bash bench/durability.sh "$bin" "$job_runs")
 read -r _ r_keepsake r_arj r_volumes r_opens_most r_opens_fewest < <(bash bench/restore_time.sh "$bin" "$job_runs")
-read -r _ instr < <(bash bench/startup.sh "$bin")
+read -r _ instr own < <(bash bench/startup.sh "$bin")
+read -r _ instr256 own256 < <(bash bench/startup.sh "$bin" xterm-256color)
 read -r _ soak_n soak_runs hwm0 hwm1 < <("$dir/bench/soak" "$soak_keys" | grep '^soak ')
 
 ms() { awk -v n="$1" 'BEGIN { printf "%.1f ms", n / 1e6 }'; }
@@ -42,9 +45,11 @@ row "still screen (menu): share of one core" "$(awk -v n="$m_ns" -v s="$m_secs" 
 row "key bar (title): wake-ups per second" "$(awk -v r="$t_runs" -v s="$t_secs" 'BEGIN { printf "%.1f", r / s }')" "4.5 (one per 220 ms)"
 row "key bar (title): sleeps per second" "$(awk -v r="$t_sleeps" -v s="$t_secs" 'BEGIN { printf "%.1f", r / s }')" "4.5 (one per 220 ms)"
 row "key bar (title): share of one core" "$(awk -v n="$t_ns" -v s="$t_secs" 'BEGIN { printf "%.6f", n / 1e9 / s }')" "-"
-row "session bytes ($s_frames frames)" "$s_real" "-"
+row "session bytes ($s_frames frames, xterm-256color)" "$s_real" "-"
 row "session bytes, naive full repaint" "$s_naive" "-"
-row "session bytes / naive" "$(awk -v a="$s_real" -v b="$s_naive" 'BEGIN { printf "%.3f", a / b }')" "at most 0.23"
+row "session bytes / naive, xterm-256color" "$(awk -v a="$s_real" -v b="$s_naive" 'BEGIN { printf "%.3f", a / b }')" "at most 0.23"
+row "session bytes / naive, tmux-256color" "$(awk -v a="$tmux_real" -v b="$s_naive" 'BEGIN { printf "%.3f", a / b }')" "at most 0.23"
+row "session bytes / naive, screen-256color" "$(awk -v a="$screen_real" -v b="$s_naive" 'BEGIN { printf "%.3f", a / b }')" "at most 0.23"
 row "bytes for one echoed key" "$echo_b" "-"
 row "bytes for one cursor move" "$move" "3 (relative move)"
 row "backup, stand-in arj, 0 entries" "$(ms "${ds[0]}")" "-"
@@ -72,7 +77,9 @@ row "restore with arj ($r_volumes volumes)" "$(ms "$r_keepsake")" "-"
 row "the same arj x into an empty directory" "$(ms "$r_arj")" "-"
 row "restore / arj x directly" "$(awk -v a="$r_keepsake" -v b="$r_arj" 'BEGIN { printf "%.3f", a / b }')" "at most 1.10"
 row "opens of each volume during a restore" "$r_opens_fewest to $r_opens_most" "1 (strace)"
-row "start-up instructions to the first frame" "$(awk -v n="$instr" 'BEGIN { printf "%.2f M", n / 1e6 }')" "-"
+row "start-up instructions to the first frame" "$(awk -v n="$instr" 'BEGIN { printf "%.2f M", n / 1e6 }')" "at most 2.2 M"
+row "the same, dynamic loader left out" "$(awk -v n="$own" 'BEGIN { printf "%.2f M", n / 1e6 }')" "at most 0.35 M"
+row "start-up, TERM=xterm-256color (total, own)" "$(awk -v n="$instr256" -v o="$own256" 'BEGIN { printf "%.2f M, %.2f M", n / 1e6, o / 1e6 }')" "-"
 row "soak: keys read ($soak_runs runs)" "$soak_n" "$soak_keys"
 row "soak: peak RSS after the first 1 % of keys" "$hwm0 kB" "-"
 row "soak: peak RSS at the end" "$hwm1 kB" "the same as at the start"

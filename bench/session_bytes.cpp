@@ -4,6 +4,8 @@
 // screen has changed (a frame), and at the end, against a naive full
 // repaint of every one of those frames. Also the bytes of one echoed key
 // and of one cursor move.
+// The renderer uses the terminfo entry named on the command line (xterm's
+// sequences without one); the naive repaint is the same for every entry.
 // With SESSION_BYTES_DUMP=DIR each frame's bytes go to DIR/frameN.
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/render.h"
+#include "platform/terminfo.h"
 
 namespace {
 RenderState g_state;
@@ -25,6 +28,16 @@ std::vector<std::string> g_after;  // the last key read before each frame
 std::string g_last_key;
 uint8_t g_last_cells[kVideoBytes];
 int g_last_cursor[5] = {-1};
+
+// An attribute in one ANSI colour sequence, as a plain renderer sends it.
+std::string naive_sgr(uint8_t attr) {
+  const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
+  std::string s = "\x1b[0;" + std::to_string(fg < 8 ? 30 + ansi[fg] : 90 + ansi[fg - 8]);
+  s += ";" + std::to_string(40 + ansi[bg]);
+  if (attr & 0x80) s += ";5";
+  return s + "m";
+}
 
 // Every cell of every row from its first column, the colour sent only when
 // it changes, then the cursor: what a renderer without memory sends.
@@ -37,7 +50,7 @@ std::string naive_frame(const Frame& f) {
       int i = cell_offset(r, c);
       if (f.cells[i + 1] != attr) {
         attr = f.cells[i + 1];
-        out += sgr_for(static_cast<uint8_t>(attr));
+        out += naive_sgr(static_cast<uint8_t>(attr));
       }
       append_utf8(out, cp437_to_unicode(f.cells[i]));
     }
@@ -74,7 +87,15 @@ size_t sum(const std::vector<size_t>& v) {
 }
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    Terminfo t;
+    if (!read_terminfo(argv[1], -1, t) || !terminfo_can_draw(t)) {
+      std::fprintf(stderr, "session_bytes: no usable terminfo entry for %s\n", argv[1]);
+      return 1;
+    }
+    render_use(t);
+  }
   bench_drives();
   bench_reset();
   keyboard_on_key([](const std::string& key) { g_last_key = key; });

@@ -53,6 +53,11 @@ TEST_F(Glyphs, EveryFormTakesOneColumnPerGlyph) {
     locate(1 + b / 64, 1 + b % 64);
     print_text(std::string(1, static_cast<char>(b)), false);
   }
+  // without the one-byte moves (CR, BS), any control byte would be a glyph's
+  Terminfo no_control_moves = xterm_terminfo();
+  no_control_moves.cr.clear();
+  no_control_moves.cub1.clear();
+  render_use(no_control_moves);
   RenderState st;
   set_charset(Charset::ascii);
   std::string ascii = render_frame(st, current_frame());
@@ -77,11 +82,11 @@ TEST_F(Monochrome, AttributesWithoutColour) {
   const struct {
     uint8_t attr;
     const char* want;
-  } cases[] = {{0x07, "\x1b[0m"},   {0x0F, "\x1b[0;1m"}, {0x1F, "\x1b[0;1;7m"}, {0x13, "\x1b[0;7m"},
-               {0x70, "\x1b[0;7m"}, {0x87, "\x1b[0;5m"}, {0xCE, "\x1b[0;1;5;7m"}, {0x00, "\x1b[0m"}};
+  } cases[] = {{0x07, "\x1b[m"},    {0x0F, "\x1b[0;1m"}, {0x1F, "\x1b[0;1;7m"}, {0x13, "\x1b[0;7m"},
+               {0x70, "\x1b[0;7m"}, {0x87, "\x1b[0;5m"}, {0xCE, "\x1b[0;1;5;7m"}, {0x00, "\x1b[m"}};
   set_monochrome(true);
   for (const auto& c : cases) EXPECT_EQ(sgr_for(c.attr), c.want) << int(c.attr);
   set_monochrome(false);
-  EXPECT_EQ(sgr_for(0x1F), "\x1b[0;97;44m");
+  EXPECT_EQ(sgr_for(0x1F), "\x1b[m\x1b[97m\x1b[44m");
 }
 }  // namespace

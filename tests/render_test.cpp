@@ -47,13 +47,13 @@ struct Terminal {
     return pc[ansi];
   }
 
-  // SGR: 0 starts over from the terminal's own colours (not known here),
-  // then foreground, background and blink as given.
+  // SGR: 0 (or none) starts over from the terminal's own colours (not
+  // known here), then foreground, background and blink as given.
   int fg = -1, bg = -1, blink = 0;
-  void sgr(const std::vector<int>& p) {
-    ASSERT_FALSE(p.empty());
+  void sgr(std::vector<int> p) {
+    if (p.empty()) p.push_back(0);
     for (int n : p) {
-      if (n == 0) fg = bg = -1, blink = 0;
+      if (n == 0 || n == -1) fg = bg = -1, blink = 0;
       else if (n >= 30 && n <= 37) fg = pc_colour(n - 30);
       else if (n >= 90 && n <= 97) fg = 8 + pc_colour(n - 90);
       else if (n >= 40 && n <= 47) bg = pc_colour(n - 40);
@@ -127,6 +127,18 @@ struct Terminal {
         ++i;
         continue;
       }
+      if (b == '\n') {  // a step down (after a carriage return)
+        ++row;
+        ASSERT_LE(row, kScreenRows);
+        ++i;
+        continue;
+      }
+      if (b == '\b') {  // the entry's one step left
+        --col;
+        ASSERT_GE(col, 1);
+        ++i;
+        continue;
+      }
       ASSERT_GE(b, 0x20) << "a control byte " << int(b);
       char32_t cp = b;
       int len = 1;
@@ -142,14 +154,17 @@ struct Terminal {
     }
   }
 
-  // The terminal shows exactly the frame: every glyph in its colours, the
-  // cursor where the frame has it (when shown).
+  // The terminal shows exactly the frame: every glyph in its colours (a
+  // blank's foreground shows nothing: only its background and blink
+  // count), the cursor where the frame has it (when shown).
   void expect_shows(const Frame& f, const std::string& what) const {
     int wrong = 0;
     for (int r = 1; r <= kScreenRows; ++r)
       for (int c = 1; c <= kScreenCols; ++c) {
         int i = cell_offset(r, c);
-        if (ch[r - 1][c - 1] != cp437_to_unicode(f.cells[i]) || attr[r - 1][c - 1] != f.cells[i + 1]) {
+        int shown = attr[r - 1][c - 1], want = f.cells[i + 1];
+        bool colours = f.cells[i] == ' ' ? shown >= 0 && (shown & 0xF0) == (want & 0xF0) : shown == want;
+        if (ch[r - 1][c - 1] != cp437_to_unicode(f.cells[i]) || !colours) {
           if (++wrong <= 5)
             ADD_FAILURE() << what << ": cell " << r << "," << c << " shows U+" << std::hex
                           << static_cast<int>(ch[r - 1][c - 1]) << " in " << attr[r - 1][c - 1] << ", wanted byte "
@@ -201,11 +216,11 @@ TEST_F(Render, FirstFrameErasesInTheColourOfMostBlanksThenDrawsTheRest) {
   cells[3] = 0x1E;
   RenderState st;
   EXPECT_EQ(render_frame(st, frame_of(cells, 1, 1, false)),
-            "\x1b[0;37;40m\x1b[2J\x1b[H\x1b[93;44m\xe2\x98\xba\xe2\x96\x92\x1b[?25l");
-  // a screen all blank in white on blue: one colour and one erase
+            "\x1b[m\x1b[37m\x1b[40m\x1b[H\x1b[2J\x1b[93m\x1b[44m\xe2\x98\xba\xe2\x96\x92\x1b[?25l");
+  // a screen all blank in white on blue: one colour and one clear
   fill(cells, ' ', 0x17);
   RenderState fresh;
-  EXPECT_EQ(render_frame(fresh, frame_of(cells, 1, 1, false)), "\x1b[0;37;44m\x1b[2J\x1b[?25l");
+  EXPECT_EQ(render_frame(fresh, frame_of(cells, 1, 1, false)), "\x1b[m\x1b[37m\x1b[44m\x1b[H\x1b[2J\x1b[?25l");
 }
 
 TEST_F(Render, OneChangedCellSendsOnlyThatCellAndItsColour) {
@@ -215,7 +230,7 @@ TEST_F(Render, OneChangedCellSendsOnlyThatCellAndItsColour) {
   render_frame(st, frame_of(cells, 1, 1, false));
   cells[cell_offset(12, 40)] = 'X';
   cells[cell_offset(12, 40) + 1] = 0xCE;  // blinking yellow on red
-  EXPECT_EQ(render_frame(st, frame_of(cells, 1, 1, false)), "\x1b[12;40H\x1b[93;41;5mX");
+  EXPECT_EQ(render_frame(st, frame_of(cells, 1, 1, false)), "\x1b[12;40H\x1b[5m\x1b[93m\x1b[41mX");
   EXPECT_EQ(render_frame(st, frame_of(cells, 1, 1, false)), "");  // nothing changed: nothing sent
   cells[cell_offset(12, 41)] = 'Y';  // next cell, same colour: no move, no colour
   cells[cell_offset(12, 41) + 1] = 0xCE;
@@ -229,12 +244,15 @@ TEST_F(Render, BottomRightCellAndCursor) {
   render_frame(st, frame_of(cells, 1, 1, false));
   cells[kVideoBytes - 2] = '#';
   // autowrap is off while drawing, so the last cell cannot scroll; after it
-  // the cursor position is not trusted and is set again absolutely
-  EXPECT_EQ(render_frame(st, frame_of(cells, 21, 1, true)), "\x1b[25;80H#\x1b[21H\x1b[3 q\x1b[?25h");
+  // the cursor stays at the edge, from where only a carriage return is
+  // trusted as a relative move
+  EXPECT_EQ(render_frame(st, frame_of(cells, 21, 1, true)), "\x1b[25;80H#\r\x1b[4A\x1b[?25h\x1b[3 q");
+  cells[kVideoBytes - 2] = '%';  // (a carriage return and two steps right would be shorter)
+  EXPECT_EQ(render_frame(st, frame_of(cells, 25, 3, true)), "\x1b[25;80H%\x1b[25;3H");
   // block cursor on a later frame
   Frame f = frame_of(cells, 21, 1, true);
   f.cursor_start = 0;
-  EXPECT_EQ(render_frame(st, f), "\x1b[1 q");
+  EXPECT_EQ(render_frame(st, f), "\r\x1b[4A\x1b[1 q");
 }
 
 TEST_F(Render, CursorMovesTakeTheShortestForm) {
@@ -246,7 +264,7 @@ TEST_F(Render, CursorMovesTakeTheShortestForm) {
     int row, col;
     const char* bytes;
   } cases[] = {
-      {13, 24, "\x1b[C"},    {13, 23, "\x1b[D"},   {13, 33, "\x1b[10C"}, {12, 33, "\x1b[A"},
+      {13, 24, "\x1b[C"},    {13, 23, "\b"},       {13, 33, "\x1b[10C"}, {12, 33, "\x1b[A"},
       {14, 33, "\x1b[2B"},   {14, 1, "\r"},        {14, 2, "\x1b[C"}, {14, 5, "\x1b[3C"}, {1, 1, "\x1b[H"},
       {25, 80, "\x1b[25;80H"}, {25, 70, "\x1b[10D"}, {25, 3, "\x1b[3G"}, {13, 40, "\x1b[13;40H"},
   };
@@ -261,7 +279,7 @@ TEST_F(Render, BlankEndsOfRowsAreErasedWithTheirOwnColour) {
   render_frame(st, frame_of(cells, 1, 1, false));
   // row 3 becomes "ab" then blanks in white on blue: two cells, then an erase in that colour
   put(cells, 3, 1, "ab" + std::string(78, ' '), 0x17);
-  EXPECT_EQ(render_frame(st, frame_of(cells, 1, 1, false)), "\x1b[3H\x1b[44mab\x1b[K");
+  EXPECT_EQ(render_frame(st, frame_of(cells, 1, 1, false)), "\x1b[3;1H\x1b[44mab\x1b[K");
   // two blanks at the end cost less than an erase: they are written
   put(cells, 4, 79, "  ", 0x07);
   EXPECT_EQ(render_frame(st, frame_of(cells, 1, 1, false)), "\x1b[4;79H\x1b[40m  ");

@@ -30,6 +30,7 @@
 #include "platform/keyboard.h"
 #include "platform/monochrome.h"
 #include "platform/program_end.h"
+#include "platform/render.h"
 #include "platform/speaker.h"
 
 TempDir::TempDir() {
@@ -68,6 +69,7 @@ void headless_reset() {
   speaker_record(true);
   clock_fix(1700000000);
   set_directory_read_observer(nullptr);
+  render_use(xterm_terminfo());
 }
 
 namespace {

@@ -10,6 +10,7 @@
 namespace {
 struct GlyphsState {
   Charset charset = Charset::utf8;
+  GlyphBytes bytes[256] = {};  // each filled in when first asked for (size 0: not yet)
 };
 GlyphsState g_glyphs;
 
@@ -53,7 +54,7 @@ Charset charset_for_codeset(const std::string& codeset) {
 
 void use_locale_charset() {
   std::string codeset;
-  if (std::setlocale(LC_ALL, "")) {
+  if (std::setlocale(LC_CTYPE, "")) {
     const char* c = nl_langinfo(CODESET);
     codeset = c ? c : "";
   } else {
@@ -70,12 +71,15 @@ void use_locale_charset() {
     size_t dot = name.find('.');
     if (dot != std::string::npos) codeset = name.substr(dot + 1, name.find('@', dot) - dot - 1);
   }
-  g_glyphs.charset = charset_for_codeset(codeset);
+  set_charset(charset_for_codeset(codeset));
   // DOS names are compared byte by byte, whatever the user's locale folds
-  std::setlocale(LC_ALL, "C");
+  std::setlocale(LC_CTYPE, "C");
 }
 
-void set_charset(Charset charset) { g_glyphs.charset = charset; }
+void set_charset(Charset charset) {
+  g_glyphs.charset = charset;
+  for (GlyphBytes& b : g_glyphs.bytes) b.size = 0;
+}
 Charset charset() { return g_glyphs.charset; }
 
 char ascii_glyph(uint8_t byte) { return kAscii[byte]; }
@@ -93,4 +97,19 @@ void append_glyph(std::string& out, uint8_t byte) {
       return;
     case Charset::ascii: out += kAscii[byte]; return;
   }
+}
+
+void fill_glyph_bytes(uint8_t byte) {
+  GlyphBytes& b = g_glyphs.bytes[byte];
+  std::string s;
+  append_glyph(s, byte);
+  b.size = static_cast<uint8_t>(s.size() < sizeof b.bytes ? s.size() : sizeof b.bytes);
+  for (size_t i = 0; i < b.size; ++i) b.bytes[i] = s[i];
+}
+
+GlyphBytes* glyph_bytes_table() { return g_glyphs.bytes; }
+
+const GlyphBytes& glyph_bytes(uint8_t byte) {
+  if (g_glyphs.bytes[byte].size == 0) fill_glyph_bytes(byte);
+  return g_glyphs.bytes[byte];
 }

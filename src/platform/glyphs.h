@@ -10,11 +10,23 @@ enum class Charset { utf8, cp437, ascii };
 
 // The form for a locale's character set name (nl_langinfo(CODESET)).
 Charset charset_for_codeset(const std::string& codeset);
-// Takes the character set of the user's locale (LC_ALL, LC_CTYPE, LANG);
-// the program's own text handling stays in the "C" locale.
+// Takes the character set of the user's locale (its LC_CTYPE category,
+// from LC_ALL, LC_CTYPE or LANG); the program's own text handling stays in
+// the "C" locale.
 void use_locale_charset();
 void set_charset(Charset charset);
 Charset charset();
 
 void append_glyph(std::string& out, uint8_t byte);  // in the form in use
+// The same bytes, ready to copy: at most three (the four bytes of the
+// struct may be copied whole, the size byte after them then overwritten).
+struct GlyphBytes {
+  char bytes[3];
+  uint8_t size;
+};
+const GlyphBytes& glyph_bytes(uint8_t byte);
+// The table behind it, each entry filled in when first asked for (size 0:
+// not yet; fill_glyph_bytes fills it), for a caller that takes many.
+GlyphBytes* glyph_bytes_table();
+void fill_glyph_bytes(uint8_t byte);
 char ascii_glyph(uint8_t byte);                      // always below 128, never a control

@@ -16,10 +16,6 @@ void use_no_color_environment() {
 void set_monochrome(bool on) { g_monochrome.on = on; }
 bool monochrome() { return g_monochrome.on; }
 
-std::string monochrome_sgr(uint8_t attr) {
-  std::string s = "\x1b[0";
-  if (attr & 0x08) s += ";1";
-  if (attr & 0x80) s += ";5";
-  if (attr & 0x70) s += ";7";
-  return s + "m";
+MonochromeLook monochrome_look(uint8_t attr) {
+  return MonochromeLook{.bold = (attr & 0x08) != 0, .blink = (attr & 0x80) != 0, .reverse = (attr & 0x70) != 0};
 }

@@ -13,8 +13,10 @@
 
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/exit_notes.h"
 #include "platform/host_io.h"
 #include "platform/render.h"
+#include "platform/terminfo.h"
 
 namespace {
 // drawing, saved and have_saved are set by terminal_start before it
@@ -26,6 +28,14 @@ struct TerminalState {
   RenderState screen;  // what the terminal shows
   bool small = false;  // only the notice asking to enlarge it is up
   int rows = 0, cols = 0;
+  Terminfo info;       // standard output's terminal
+  TerminfoForm cup, csr;  // its cursor move and scrolling region, ready to fill in
+  int info_read = 0;   // 0 not yet, 1 TERM's entry, -1 TERM has none
+  // What puts the terminal back, made ready for the signal handlers: the
+  // modes (scrolling region, attributes, autowrap, cursor), and the cursor
+  // moved to the start of the bottom row of the screen.
+  char reset[256] = {};
+  char to_bottom[64] = {};
 };
 TerminalState g_terminal;
 // Set by the signal handlers.
@@ -35,18 +45,52 @@ volatile sig_atomic_t g_finished = 0;
 volatile sig_atomic_t g_handed_over = 0;  // a started program owns the terminal
 
 void write_out(const char* p, size_t n) { write_all(STDOUT_FILENO, p, n); }
-void write_str(const char* s) { write_out(s, std::strlen(s)); }
+void write_str(const std::string& s) { write_out(s.data(), s.size()); }
 
-// Async-signal-safe decimal text.
-char* put_number(char* p, int v) {
-  char tmp[12];
-  int n = 0;
-  do {
-    tmp[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v > 0 && n < 11);
-  while (n > 0) *p++ = tmp[--n];
-  return p;
+// TERM's terminfo entry, read once.
+void read_entry() {
+  if (g_terminal.info_read) return;
+  const char* term = std::getenv("TERM");
+  g_terminal.info_read = term && *term && read_terminfo(term, STDOUT_FILENO, g_terminal.info) ? 1 : -1;
+}
+
+std::string cup(int row, int col) {
+  std::string s;
+  terminfo_fill(s, g_terminal.cup, row - 1, col - 1);
+  return s;
+}
+// The scrolling region: from row top to row bottom.
+std::string region(int top, int bottom) {
+  std::string s;
+  if (!g_terminal.csr.cap.empty()) terminfo_fill(s, g_terminal.csr, top - 1, bottom - 1);
+  return s;
+}
+std::string whole_region() { return region(1, g_terminal.rows > 0 ? g_terminal.rows : kScreenRows); }
+// Autowrap, the cursor's shape and visibility as the terminal's user had them.
+std::string user_modes() {
+  const Terminfo& t = g_terminal.info;
+  return (t.rmam.empty() ? "" : t.smam) + (t.Ss.empty() ? "" : t.Se) + t.cnorm;
+}
+
+void copy_to(char (&buf)[256], const std::string& s) {
+  size_t n = s.size() < sizeof buf - 1 ? s.size() : 0;  // one too long for the buffer is left out whole
+  std::memcpy(buf, s.data(), n);
+  buf[n] = 0;
+}
+
+// Makes the restoring sequences ready (again after a resize), with the
+// signals that use them held back meanwhile.
+void prepare_restore() {
+  sigset_t all, old;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &old);
+  const Terminfo& t = g_terminal.info;
+  copy_to(g_terminal.reset, whole_region() + t.sgr0 + user_modes());
+  std::string bottom = cup(kScreenRows, 1);
+  size_t n = bottom.size() < sizeof g_terminal.to_bottom ? bottom.size() : 0;
+  std::memcpy(g_terminal.to_bottom, bottom.data(), n);
+  g_terminal.to_bottom[n] = 0;
+  sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 void raw_mode() {
@@ -61,29 +105,14 @@ void raw_mode() {
   tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
 }
 
-// Everything back as it was; the cursor at row, col (1-based; 0: unchanged).
-// Only async-signal-safe calls.
-void restore(int row, int col, bool newline) {
+// Everything back as it was; the cursor moved by the bytes of move, then
+// (newline) to the start of the next row. Only async-signal-safe calls.
+void restore(const char* move, bool newline) {
   if (g_terminal.have_saved) tcsetattr(STDIN_FILENO, TCSADRAIN, &g_terminal.saved);
   if (!g_terminal.drawing) return;
-  char buf[64];
-  char* p = buf;
-  const char* reset = "\x1b[r\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h";
-  std::memcpy(p, reset, std::strlen(reset));
-  p += std::strlen(reset);
-  if (row > 0) {
-    *p++ = '\x1b';
-    *p++ = '[';
-    p = put_number(p, row);
-    *p++ = ';';
-    p = put_number(p, col);
-    *p++ = 'H';
-  }
-  if (newline) {
-    *p++ = '\r';
-    *p++ = '\n';
-  }
-  write_out(buf, static_cast<size_t>(p - buf));
+  write_out(g_terminal.reset, std::strlen(g_terminal.reset));
+  write_out(move, std::strlen(move));
+  if (newline) write_out("\r\n", 2);
 }
 
 void unblock(int sig) {
@@ -104,7 +133,7 @@ void install(int sig, void (*fn)(int)) {
 }
 
 void on_fatal_signal(int sig) {
-  if (!g_finished) restore(kScreenRows, 1, true);
+  if (!g_finished) restore(g_terminal.to_bottom, true);
   g_finished = 1;
   install(sig, SIG_DFL);
   unblock(sig);
@@ -112,7 +141,7 @@ void on_fatal_signal(int sig) {
 }
 
 void on_stop(int) {
-  if (!g_handed_over) restore(kScreenRows, 1, true);
+  if (!g_handed_over) restore(g_terminal.to_bottom, true);
   install(SIGTSTP, SIG_DFL);
   unblock(SIGTSTP);
   raise(SIGTSTP);
@@ -150,6 +179,18 @@ void read_size() {
 
 bool terminal_start() {
   if (!isatty(STDOUT_FILENO)) return false;
+  read_entry();
+  if (g_terminal.info_read < 0 || !terminfo_can_draw(g_terminal.info)) {
+    const char* term = std::getenv("TERM");
+    if (g_terminal.info_read < 0 && term && *term)
+      add_exit_note(std::string("TERM=") + term + ": no terminfo entry; drawn as for xterm");
+    g_terminal.info = xterm_terminfo();
+  }
+  render_use(g_terminal.info);
+  g_terminal.cup = terminfo_form(g_terminal.info.cup);
+  g_terminal.csr = terminfo_form(g_terminal.info.csr);
+  read_size();
+  prepare_restore();
   g_terminal.drawing = true;
   if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &g_terminal.saved) == 0) g_terminal.have_saved = true;
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE}) install(sig, on_fatal_signal);
@@ -159,7 +200,7 @@ bool terminal_start() {
   std::atexit(at_exit);
   std::set_terminate(on_terminate);
   raw_mode();
-  write_str("\x1b[?7l");
+  write_str(g_terminal.info.rmam);
   g_terminal.screen.known = false;
   return true;
 }
@@ -171,8 +212,17 @@ bool terminal_visible() { return !terminal_drawing() || g_handed_over || !g_term
 std::string terminal_refusal() {
   if (!isatty(STDOUT_FILENO)) return "";
   const char* term = std::getenv("TERM");
-  const char* why = !term || !*term ? "TERM unset" : std::strcmp(term, "dumb") == 0 ? "TERM=dumb" : nullptr;
-  if (why) return std::string(why) + ": cannot draw the screen (set TERM, or redirect output)";
+  std::string why;
+  if (!term || !*term) {
+    why = "TERM unset";
+  } else if (std::strcmp(term, "dumb") == 0) {
+    why = "TERM=dumb";
+  } else {
+    // an entry without absolute cursor moves, or without a way to clear the screen
+    read_entry();
+    if (g_terminal.info_read > 0 && !terminfo_can_draw(g_terminal.info)) why = std::string("TERM=") + term;
+  }
+  if (!why.empty()) return why + ": cannot draw the screen (set TERM, or redirect output)";
   return "";
 }
 
@@ -180,15 +230,17 @@ void present_screen() {
   if (!terminal_drawing()) return;
   if (g_redraw) {
     g_redraw = 0;
-    write_str("\x1b[?7l");
+    write_str(g_terminal.info.rmam);
     g_terminal.screen = RenderState();
   }
   if (g_resized) {
     g_resized = 0;
     read_size();
+    prepare_restore();
     bool small = g_terminal.rows < kScreenRows || g_terminal.cols < kScreenCols;
     if (small) {
-      std::string note = "\x1b[0m\x1b[2J\x1b[H\x1b[?25lkeepsake needs 80x25;\r\nthis terminal is " +
+      const Terminfo& t = g_terminal.info;
+      std::string note = t.sgr0 + t.clear + t.civis + "keepsake needs 80x25;\r\nthis terminal is " +
                          std::to_string(g_terminal.cols) + "x" + std::to_string(g_terminal.rows) +
                          ".\r\nPlease enlarge it.";
       write_out(note.data(), note.size());
@@ -226,9 +278,9 @@ void terminal_finish() {
     col = 1;
   }
   if (row > kScreenRows)
-    restore(kScreenRows, 1, true);
+    restore(g_terminal.to_bottom, true);
   else
-    restore(row, col, false);
+    restore(cup(row, col).c_str(), false);
 }
 
 void print_final_screen_text() {
@@ -251,9 +303,9 @@ void terminal_hand_over() {
     return;
   }
   present_screen();
-  std::string s = "\x1b[" + std::to_string(cursor_row()) + ";" + std::to_string(kScreenRows) + "r";
-  s += "\x1b[" + std::to_string(cursor_row()) + ";" + std::to_string(cursor_column()) + "H";
-  s += sgr_for(current_attribute()) + "\x1b[?7h\x1b[0 q\x1b[?25h";
+  std::string s = region(cursor_row(), kScreenRows);
+  s += cup(cursor_row(), cursor_column());
+  s += sgr_for(current_attribute()) + user_modes();
   write_out(s.data(), s.size());
   g_handed_over = 1;
   if (g_terminal.have_saved) tcsetattr(STDIN_FILENO, TCSADRAIN, &g_terminal.saved);
@@ -263,7 +315,7 @@ void terminal_take_back() {
   if (!terminal_drawing()) return;
   g_handed_over = 0;
   raw_mode();
-  write_str("\x1b[r\x1b[?7l");
+  write_str(whole_region() + g_terminal.info.rmam);
   g_terminal.screen = RenderState();
   g_resized = 1;
 }
