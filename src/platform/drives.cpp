@@ -5,9 +5,12 @@
 #include <cctype>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 #include "platform/dos_names.h"
+
+extern char** environ;
 
 namespace {
 struct DrivesState {
@@ -37,11 +40,17 @@ void drive_map(char letter, const std::string& host_dir) {
 }
 
 void drives_from_environment() {
-  for (char l = 'A'; l <= 'Z'; ++l) {
-    std::string name = std::string("KEEPSAKE_DRIVE_") + l;
-    const char* v = std::getenv(name.c_str());
-    if (v && *v) drive_map(l, v);
+  // one pass over the environment, not a lookup a letter
+  static const char kPrefix[] = "KEEPSAKE_DRIVE_";
+  const size_t n = sizeof kPrefix - 1;
+  std::string found[26];
+  for (char** e = environ; e && *e; ++e) {
+    const char* v = *e;
+    if (std::strncmp(v, kPrefix, n) != 0 || v[n] < 'A' || v[n] > 'Z' || v[n + 1] != '=') continue;
+    if (found[v[n] - 'A'].empty()) found[v[n] - 'A'] = v + n + 2;  // the first, as getenv takes it
   }
+  for (char l = 'A'; l <= 'Z'; ++l)
+    if (!found[l - 'A'].empty()) drive_map(l, found[l - 'A']);
   if (!drive_mapped('C')) {
     const char* home = std::getenv("HOME");
     drive_map('C', home && *home ? home : "/");

@@ -1,5 +1,8 @@
 #include "ui/show_screen.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/console.h"
 
 void show_screen(const ScreenImage& image, int start) {
@@ -10,13 +13,12 @@ void show_screen(const ScreenImage& image, int start) {
   }
   uint8_t* mem = video_memory();
   const unsigned char* cells = image.cells();
+  // each image row as one run of bytes, whatever of it lands in the memory
+  int row_bytes = image.columns() * 2;
   for (int i = 0; i < image.rows(); ++i) {
-    for (int j = 0; j < image.columns(); ++j) {
-      int at = start + cell_offset(1 + i, 1 + j);
-      if (at < 0 || at + 1 >= kVideoBytes) continue;
-      const unsigned char* cell = cells + (i * image.columns() + j) * 2;
-      mem[at] = cell[0];
-      mem[at + 1] = cell[1];
-    }
+    int at = start + cell_offset(1 + i, 1);
+    int from = std::max(0, -at);
+    int to = std::min(row_bytes, (kVideoBytes - at) & ~1);
+    if (from < to) std::memcpy(mem + at + from, cells + i * row_bytes + from, static_cast<size_t>(to - from));
   }
 }
