@@ -72,8 +72,8 @@ struct Fault {
 // Every file below dir belongs to nobody, so that a test run as nobody
 // meets only the permissions it sets itself.
 void give_to_nobody(const std::string& dir) {
-  chown(dir.c_str(), 65534, 65534);
-  for (auto& e : std::filesystem::recursive_directory_iterator(dir)) lchown(e.path().c_str(), 65534, 65534);
+  EXPECT_EQ(chown(dir.c_str(), 65534, 65534), 0);
+  for (auto& e : std::filesystem::recursive_directory_iterator(dir)) EXPECT_EQ(lchown(e.path().c_str(), 65534, 65534), 0);
 }
 
 // In a child process run as nobody: the job, its notes written to a file.

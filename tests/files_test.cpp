@@ -61,7 +61,7 @@ TEST_F(Files, WritesWithCrLfAndAppends) {
 TEST_F(Files, ErrorNumberTableWithRealFiles) {
   make_dirs(root / "CV30/ADIR");
   drive_map('D', "/dev");
-  symlink((root / "elsewhere").c_str(), (root / "CV30/TEST.TMP").c_str());
+  EXPECT_EQ(symlink((root / "elsewhere").c_str(), (root / "CV30/TEST.TMP").c_str()), 0);
   struct Row {
     const char* what;
     void (*step)();

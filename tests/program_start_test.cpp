@@ -118,7 +118,7 @@ TEST_F(ProgramStart, ScratchFileThatCannotBeCreatedIsPassedOver) {
   // a dangling link in its place is removed, never written through
   make_dirs(l.root / "c/THIRD");
   run_command("CD\\THIRD");
-  symlink((l.root / "nowhere").c_str(), (l.root / "c/THIRD/TEMP.@@@").c_str());
+  EXPECT_EQ(symlink((l.root / "nowhere").c_str(), (l.root / "c/THIRD/TEMP.@@@").c_str()), 0);
   capture_start_directory();
   EXPECT_EQ(start_dir, "THIRD");
   EXPECT_FALSE(exists(l.root / "nowhere"));

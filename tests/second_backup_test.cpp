@@ -470,7 +470,7 @@ TEST_F(SecondBackup, PartsArjCannotKeepAreNamed) {
     Weekly w;
     ASSERT_EQ(symlink("/etc/hostname", (w.host + "/DATA/LINK").c_str()), 0);
     ASSERT_EQ(mkfifo((w.host + "/DATA/SUB/PIPE").c_str(), 0644), 0);
-    for (int i = 0; i < 11; ++i) symlink("NOTE.TXT", (w.host + "/DATA/SUB/L" + std::to_string(i)).c_str());
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(symlink("NOTE.TXT", (w.host + "/DATA/SUB/L" + std::to_string(i)).c_str()), 0);
     EXPECT_EQ(w.backup("yes"), kExitWarning);
     EXPECT_TRUE(has_note("arj will not keep C:\\CV30\\DATA\\LINK whole (symbolic link)")) << exit_notes();
     EXPECT_TRUE(has_note("arj will not keep C:\\CV30\\DATA\\SUB\\L0 whole (symbolic link)")) << exit_notes();

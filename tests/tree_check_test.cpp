@@ -31,8 +31,8 @@ std::string describe(const TreeCheck& c) {
 // when the tests do not run as root).
 void give_to_nobody(const std::string& dir) {
   if (geteuid() != 0) return;
-  chown(dir.c_str(), 65534, 65534);
-  for (auto& e : std::filesystem::recursive_directory_iterator(dir)) lchown(e.path().c_str(), 65534, 65534);
+  EXPECT_EQ(chown(dir.c_str(), 65534, 65534), 0);
+  for (auto& e : std::filesystem::recursive_directory_iterator(dir)) EXPECT_EQ(lchown(e.path().c_str(), 65534, 65534), 0);
 }
 
 // Runs fn as an unprivileged user, for whom permission bits count; what fn
@@ -76,7 +76,7 @@ void ordinary_tree(const std::string& h) {
   write_file(h + "/SUB/A.DAT", "a");
   write_file(h + "/SUB/.cache/B.DAT", "b");
   write_file(h + "/SUB/DEEP/C.DAT", "c");
-  link((h + "/SUB/A.DAT").c_str(), (h + "/SUB/HARD.DAT").c_str());
+  EXPECT_EQ(link((h + "/SUB/A.DAT").c_str(), (h + "/SUB/HARD.DAT").c_str()), 0);
 }
 
 const std::vector<std::string> kJobExclusions = {"keepsake.log", "TEMPWORK.BAT"};
@@ -97,7 +97,7 @@ TEST(TreeCheck, ReportsWhatArjCannotKeep) {
        [](const std::string& h) {
          make_dirs(h + "/SUB/LOCKED/IN");
          write_file(h + "/SUB/LOCKED/IN/LINKED", "x");
-         symlink("x", (h + "/SUB/LOCKED/IN/LINK").c_str());  // never seen
+         EXPECT_EQ(symlink("x", (h + "/SUB/LOCKED/IN/LINK").c_str()), 0);  // never seen
          return chmod((h + "/SUB/LOCKED").c_str(), 0) == 0;
        },
        kJobExclusions, "1\nSUB\\LOCKED: unreadable directory\n"},
@@ -339,7 +339,7 @@ TEST(TreeCheck, WhatItReportsIsWhatArjLoses) {
   ordinary_tree(host);
   make_dirs(host + "/SUB/LOCKED");
   write_file(host + "/SUB/LOCKED/LOST.TXT", "lost");
-  symlink("/etc/hostname", (host + "/SUB/ABS").c_str());
+  EXPECT_EQ(symlink("/etc/hostname", (host + "/SUB/ABS").c_str()), 0);
   write_file(host + "/SUB/SECRET.TMP", "x");
   make_dirs(root / "a");
   write_file(root / "list", "*.TMP\n");
@@ -380,8 +380,8 @@ TEST(TreeCheck, WhatItReportsIsWhatArjLoses) {
   EXPECT_FALSE(exists(root / "restored/SUB/LOCKED/LOST.TXT"));
 
   // without the exclusion the unreadable file is reported, and arj gives up
-  symlink("/etc/hostname", (host + "/SUB/ABS").c_str());
-  lchown((host + "/SUB/ABS").c_str(), 65534, 65534);
+  EXPECT_EQ(symlink("/etc/hostname", (host + "/SUB/ABS").c_str()), 0);
+  EXPECT_EQ(lchown((host + "/SUB/ABS").c_str(), 65534, 65534), 0);
   std::remove((root / "a/k.000").c_str());
   write_file(root / "list", "NONE\n");
   chmod((host + "/SUB/SECRET.TMP").c_str(), 0);

@@ -108,7 +108,9 @@ void read_staged(int fd, Entry& dir) {
     if (e.dir) {
       // arj left it with the set's mode, which may keep us out of it: the
       // mode goes onto the directory in the host tree once all is moved
-      fchmodat(fd, n.c_str(), 0700, 0);
+      if (fchmodat(fd, n.c_str(), 0700, 0) != 0) {
+        // the open may still work (it is tried all the same)
+      }
       int sub = openat(fd, n.c_str(), kDirFlags);
       if (sub >= 0) {
         read_staged(sub, e);
