@@ -18,6 +18,9 @@ enum ExitStatus {
   kExitDiskFull = 12,
   kExitBadCommand = 13,
   kExitNoMemory = 14,
+  kExitNoSet = 20,         // --list, --check: no set on the drive
+  kExitSetDamaged = 21,    // --list, --check: arj found the set damaged, or a volume is not a file
+  kExitVolumeMissing = 22, // --list, --check: a volume of the set is not there
 };
 
 [[noreturn]] void end_program(int status = kExitOk);
