@@ -136,9 +136,10 @@ ArjReport read_arj_report(std::string_view out) {
         if (continued) {
           r.entries.back().size += f.size;
         } else {
-          r.entries.push_back({pending_path, f.directory, f.size, f.date});
+          r.entries.push_back({pending_path, f.directory, f.size, f.date, false});
         }
         open_entry = f.span == '>' || f.span == '*';
+        r.entries.back().cut_short = open_entry;
         continue;
       }
       if (!starts_with(l, "Processing archive: ") && !starts_with(l, "------") && pending_path.size() < 4096) {

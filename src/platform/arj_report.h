@@ -14,6 +14,7 @@ struct ArjEntry {
   bool directory = false;
   unsigned long long size = 0;
   std::string date;          // "YYYY-MM-DD HH:MM:SS", as arj stored it
+  bool cut_short = false;    // its last piece read continues on a volume not read
 };
 
 struct ArjReport {

@@ -321,7 +321,8 @@ int list_set(char drive) {
   std::string out;
   for (const ArjEntry& e : r.entries) {
     char size[32];
-    std::snprintf(size, sizeof size, "%12llu", e.size);
+    // a '+': the part on the volumes read, the rest on one that was not
+    std::snprintf(size, sizeof size, e.cut_short ? "%11llu+" : "%12llu", e.size);
     out += e.date + "  " + (e.directory ? "       <DIR>" : size) + "  " + dos_entry(e.path) + "\n";
     if (!e.directory) {
       ++files;

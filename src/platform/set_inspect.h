@@ -10,8 +10,10 @@
 // The drive letter of a --list or --check argument ("A", "a", "A:"), or 0.
 char inspect_drive_letter(const std::string& arg);
 // Prints what the set on drive holds on standard output, one line per
-// entry and a summary line; what keeps it from being whole goes to
-// standard error. Returns the exit status.
+// entry ("YYYY-MM-DD HH:MM:SS", the size in 12 columns or "<DIR>", the DOS
+// path; a size ending in '+' is what the volumes read hold of an entry
+// that goes on beyond them) and a summary line; what keeps the set from
+// being whole goes to standard error. Returns the exit status.
 int list_set(char drive);
 // Tests every volume and every entry's CRC; prints one line on standard
 // output saying whether the set is whole, and if not, why. Returns the
