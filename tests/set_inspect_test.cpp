@@ -246,6 +246,28 @@ TEST_F(InspectTest, ChecksTheWholeSetAndNamesWhatIsWrongWithADamagedOne) {
   }
 }
 
+TEST_F(InspectTest, TheDriveMappingsOfEveryRunApply) {
+  write_file(scratch / "dosbox.conf", "[autoexec]\nmount d " + drive + "\n");
+  const std::string whole = "The set on %: is whole (3 volumes, 7 entries tested).\n";
+  struct Case {
+    std::string how;
+    char letter;
+  } cases[] = {
+      {"KEEPSAKE_DRIVE_B=" + drive + " " + KEEPSAKE_BINARY + " --check B", 'B'},
+      {std::string(KEEPSAKE_BINARY) + " --dosbox-conf " + (scratch / "dosbox.conf") + " --check d:", 'D'},
+      // --drive over the environment
+      {"KEEPSAKE_DRIVE_E=/nonexistent " + std::string(KEEPSAKE_BINARY) + " --drive E=" + drive + " --check E", 'E'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    std::string out;
+    EXPECT_EQ(shell("cd " + cwd + " && " + c.how + " </dev/null", &out), 0);
+    std::string want = whole;
+    want[want.find('%')] = c.letter;
+    EXPECT_EQ(out, want);
+  }
+}
+
 TEST_F(InspectTest, AFileCutShortByAMissingVolumeIsMarked) {
   fs::remove(drive + "/keepsake.002");
   Outcome r = keepsake("--list A");
@@ -362,4 +384,25 @@ TEST(ArjReport, DatesAsDosKeepsThem) {
   EXPECT_EQ(arj_date_time("26-12-25", "10:18:59"), "2026-12-25 10:18:59");
   for (auto bad : {"26-12-2", "26/12/25", "2a-12-25"}) EXPECT_EQ(arj_date_time(bad, "10:18:59"), "") << bad;
   EXPECT_EQ(arj_date_time("26-12-25", "10-18-59"), "");
+}
+
+TEST(InspectOptions, OneDriveLetterAndNothingElse) {
+  struct Case {
+    const char* args;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"--list 1", 2, "keepsake: --list takes a drive letter (A or A:): 1\n"},
+      {"--check AB", 2, "keepsake: --check takes a drive letter (A or A:): AB\n"},
+      {"--list A --check A", 2, "keepsake: --check cannot go with --list\n"},
+      {"--check A 'C:\\CV30' A 1440", 2, "keepsake: --check takes no arguments after the options: C:\\CV30 A 1440\n"},
+      {"--list", 2, "option '--list' requires an argument\n"},
+      {"--list A --help", 0, "Usage: keepsake"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::string out;
+    EXPECT_EQ(shell(std::string(KEEPSAKE_BINARY) + " " + c.args + " </dev/null", &out), c.status);
+    EXPECT_NE(out.find(c.says), std::string::npos) << out;
+  }
 }
