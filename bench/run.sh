@@ -27,6 +27,9 @@ read -r _ j_keepsake j_arj j_files j_kb < <(bash bench/job_time.sh "$bin" "$job_
 declare -A tc
 while read -r _ n c_cpu c_wall a_cpu a_wall _; do tc[$n]="$c_cpu $c_wall $a_cpu $a_wall"; done \
   < <(bash bench/tree_check.sh "$dir/bench/tree_check" "$runs")
+check=$(bash bench/check_time.sh "$bin" "$dir/bench/check_time" "$runs")
+read -r _ ck_wall ck_cpu ka_wall ka_cpu < <(grep '^check_time ' <<<"$check")
+ck_vols=$(awk '$1 == "check_volumes" { print $2 }' <<<"$check")
 read -r _ instr < <(bash bench/startup.sh "$bin")
 read -r _ soak_n soak_runs hwm0 hwm1 < <("$dir/bench/soak" "$soak_keys" | grep '^soak ')
 
@@ -63,6 +66,11 @@ for n in 2000 20000 200000; do
   row "arj on the same tree: CPU / wall" "$(awk -v c="$a_cpu" -v w="$a_wall" 'BEGIN { printf "%.0f / %.0f ms", c / 1e6, w / 1e6 }')" "-"
   row "tree check / arj: CPU / wall" "$(awk -v a="$c_cpu" -v b="$a_cpu" -v c="$c_wall" -v d="$a_wall" 'BEGIN { printf "%.1f %% / %.1f %%", 100 * a / b, 100 * c / d }')" "at most 5 %"
 done
+row "--check, $ck_vols volumes (20 MB): wall" "$(ms "$ck_wall")" "-"
+row "the same arj t directly: wall" "$(ms "$ka_wall")" "-"
+row "--check / arj t: wall" "$(awk -v a="$ck_wall" -v b="$ka_wall" 'BEGIN { printf "%.3f", a / b }')" "at most 1.05"
+row "--check: keepsake's own CPU / arj t CPU" "$(awk -v a="$ck_cpu" -v b="$ka_cpu" 'BEGIN { printf "%.1f / %.1f ms", a / 1e6, b / 1e6 }')" "-"
+row "--check / arj t: CPU (own + arj) / arj" "$(awk -v a="$ck_cpu" -v b="$ka_cpu" 'BEGIN { printf "%.3f", (a + b) / b }')" "at most 1.05"
 row "start-up instructions to the first frame" "$(awk -v n="$instr" 'BEGIN { printf "%.2f M", n / 1e6 }')" "-"
 row "soak: keys read ($soak_runs runs)" "$soak_n" "$soak_keys"
 row "soak: peak RSS after the first 1 % of keys" "$hwm0 kB" "-"

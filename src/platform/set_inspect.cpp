@@ -11,6 +11,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <set>
 #include <thread>
 #include <vector>
@@ -94,6 +95,12 @@ void collect(int fd, std::string& out) {
     ssize_t n = read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
+    // arj writes its lines a few bytes at a time: a short pause lets them
+    // gather in the pipe instead of waking this reader for each one
+    if (static_cast<size_t>(n) < sizeof buf) {
+      timespec pause{0, 5 * 1000 * 1000};
+      nanosleep(&pause, nullptr);
+    }
     out.append(buf, static_cast<size_t>(n));
     size_t line_start = out.rfind('\n');
     line_start = line_start == std::string::npos ? 0 : line_start + 1;
@@ -133,6 +140,7 @@ ArjRun run_arj(const std::vector<std::string>& args) {
   int pipe_fds[2];
   std::fflush(stdout);
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) return run;
+  fcntl(pipe_fds[1], F_SETPIPE_SZ, 1 << 20);  // room for arj to write on while the reader pauses
   int saved_out = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
   if (saved_out < 0 || dup2(pipe_fds[1], STDOUT_FILENO) < 0) {
     if (saved_out >= 0) close(saved_out);
