@@ -3,10 +3,14 @@
 // while each process is a zombie (final, and still there). For keepsake
 // that is its own time (the arj it runs is its child, gone once reaped);
 // the arj inside costs what the same arj costs directly, so the CPU figure
-// is (keepsake's own + arj's) / arj's. Runs alternate; medians.
+// is (keepsake's own + arj's) / arj's. arj runs directly twice: its output
+// thrown away (/dev/null), and kept in a file in memory, as keepsake keeps
+// it to read it. Runs alternate; medians.
 // Usage: check_time KEEPSAKE DRIVE-DIR [RUNS]
-//   prints "check_time CHECK_WALL_NS CHECK_OWN_CPU_NS ARJ_WALL_NS ARJ_CPU_NS"
+//   prints "check_time CHECK_WALL_NS CHECK_OWN_CPU_NS ARJ_WALL_NS ARJ_CPU_NS
+//   KEPT_WALL_NS KEPT_CPU_NS"
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,8 +37,12 @@ long long median(std::vector<long long> v) {
   std::exit(1);
 }
 
-// Runs argv from dir with no input and no output; its wall and CPU time.
-void run(std::vector<std::string> args, const char* dir, int want_status, long long& wall, long long& cpu) {
+// Runs argv from dir with no input and no output (or its standard output
+// kept in memory); its wall and CPU time.
+void run(std::vector<std::string> args, const char* dir, int want_status, long long& wall, long long& cpu,
+         bool keep_output = false) {
+  int kept = keep_output ? memfd_create("out", MFD_CLOEXEC) : -1;
+  if (keep_output && kept < 0) die("memfd_create");
   long long t0 = wall_ns();
   pid_t pid = fork();
   if (pid < 0) die("fork");
@@ -42,7 +50,7 @@ void run(std::vector<std::string> args, const char* dir, int want_status, long l
     int null = open("/dev/null", O_RDWR);
     if (null < 0 || chdir(dir) != 0) _exit(127);
     dup2(null, 0);
-    dup2(null, 1);
+    dup2(kept >= 0 ? kept : null, 1);
     dup2(null, 2);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -58,6 +66,7 @@ void run(std::vector<std::string> args, const char* dir, int want_status, long l
   std::fclose(f);
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) die("waitpid");
+  if (kept >= 0) close(kept);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != want_status) {
     std::fprintf(stderr, "check_time: %s ended with status %d\n", args[0].c_str(), status);
     std::exit(1);
@@ -78,7 +87,7 @@ int main(int argc, char** argv) {
   long long w, c;
   run(check, "/", 0, w, c);  // both warm: the volumes in the page cache
   run(arj, "/", 0, w, c);
-  std::vector<long long> cw, cc, aw, ac;
+  std::vector<long long> cw, cc, aw, ac, kw, kc;
   for (int r = 0; r < runs; ++r) {
     run(check, "/", 0, w, c);
     cw.push_back(w);
@@ -86,7 +95,11 @@ int main(int argc, char** argv) {
     run(arj, "/", 0, w, c);
     aw.push_back(w);
     ac.push_back(c);
+    run(arj, "/", 0, w, c, true);
+    kw.push_back(w);
+    kc.push_back(c);
   }
-  std::printf("check_time %lld %lld %lld %lld\n", median(cw), median(cc), median(aw), median(ac));
+  std::printf("check_time %lld %lld %lld %lld %lld %lld\n", median(cw), median(cc), median(aw), median(ac), median(kw),
+              median(kc));
   return 0;
 }

@@ -28,7 +28,7 @@ declare -A tc
 while read -r _ n c_cpu c_wall a_cpu a_wall _; do tc[$n]="$c_cpu $c_wall $a_cpu $a_wall"; done \
   < <(bash bench/tree_check.sh "$dir/bench/tree_check" "$runs")
 check=$(bash bench/check_time.sh "$bin" "$dir/bench/check_time" "$runs")
-read -r _ ck_wall ck_cpu ka_wall ka_cpu < <(grep '^check_time ' <<<"$check")
+read -r _ ck_wall ck_cpu ka_wall ka_cpu kk_wall kk_cpu < <(grep '^check_time ' <<<"$check")
 ck_vols=$(awk '$1 == "check_volumes" { print $2 }' <<<"$check")
 read -r _ instr < <(bash bench/startup.sh "$bin")
 read -r _ soak_n soak_runs hwm0 hwm1 < <("$dir/bench/soak" "$soak_keys" | grep '^soak ')
@@ -69,8 +69,11 @@ done
 row "--check, $ck_vols volumes (20 MB): wall" "$(ms "$ck_wall")" "-"
 row "the same arj t directly: wall" "$(ms "$ka_wall")" "-"
 row "--check / arj t: wall" "$(awk -v a="$ck_wall" -v b="$ka_wall" 'BEGIN { printf "%.3f", a / b }')" "at most 1.05"
+row "arj t, output kept (memfd): wall" "$(ms "$kk_wall")" "-"
+row "--check / arj t, output kept: wall" "$(awk -v a="$ck_wall" -v b="$kk_wall" 'BEGIN { printf "%.3f", a / b }')" "-"
 row "--check: keepsake's own CPU / arj t CPU" "$(awk -v a="$ck_cpu" -v b="$ka_cpu" 'BEGIN { printf "%.1f / %.1f ms", a / 1e6, b / 1e6 }')" "-"
 row "--check / arj t: CPU (own + arj) / arj" "$(awk -v a="$ck_cpu" -v b="$ka_cpu" 'BEGIN { printf "%.3f", (a + b) / b }')" "at most 1.05"
+row "the same, arj's output kept" "$(awk -v a="$ck_cpu" -v b="$kk_cpu" 'BEGIN { printf "%.3f", (a + b) / b }')" "-"
 row "start-up instructions to the first frame" "$(awk -v n="$instr" 'BEGIN { printf "%.2f M", n / 1e6 }')" "-"
 row "soak: keys read ($soak_runs runs)" "$soak_n" "$soak_keys"
 row "soak: peak RSS after the first 1 % of keys" "$hwm0 kB" "-"

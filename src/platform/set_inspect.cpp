@@ -5,13 +5,16 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <set>
 #include <thread>
 #include <vector>
@@ -85,37 +88,54 @@ std::vector<std::string> arj_args(const char* command, const VolumeSet& set) {
   return a;
 }
 
-// Reads arj's standard output from fd until it ends. A line left unended
-// with nothing more coming is one of arj's questions: it goes to standard
-// error, for the person who answers it on standard input.
-void collect(int fd, std::string& out) {
+// arj's standard output, written into a file in memory (no name in any
+// directory) and followed from here while arj runs. arj writes a few bytes
+// at a time, unbuffered: into a pipe, each write would wake this reader;
+// into memory they cost it what /dev/null would, nearly. A line left
+// unended and unchanged for a while is one of arj's questions: it goes to
+// standard error, for the person who answers it on standard input, with
+// arj's "Can't open ..." before it when the disk asked for was not there.
+struct Follow {
+  int fd = -1;
+  int done_fd = -1;  // an eventfd: readable once arj has ended
+  std::atomic<bool> done{false};
+  std::string out;
+};
+
+void follow(Follow& f) {
   size_t shown = 0;  // of out, what is on the screen or need not be
+  size_t asked = 0;  // where the last question shown ended
+  int still = 0;     // polls without news
   char buf[65536];
   for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    // arj writes its lines a few bytes at a time: a short pause lets them
-    // gather in the pipe instead of waking this reader for each one
-    if (static_cast<size_t>(n) < sizeof buf) {
-      timespec pause{0, 5 * 1000 * 1000};
-      nanosleep(&pause, nullptr);
+    bool finished = f.done.load();
+    ssize_t n;
+    while ((n = pread(f.fd, buf, sizeof buf, static_cast<off_t>(f.out.size()))) > 0) {
+      f.out.append(buf, static_cast<size_t>(n));
+      still = 0;
     }
-    out.append(buf, static_cast<size_t>(n));
-    size_t line_start = out.rfind('\n');
+    if (finished) break;
+    size_t line_start = f.out.rfind('\n');
     line_start = line_start == std::string::npos ? 0 : line_start + 1;
     if (line_start > shown) shown = line_start;
-    if (shown >= out.size() || !is_arj_prompt(std::string_view(out).substr(shown))) continue;
-    pollfd pfd{fd, POLLIN, 0};
-    if (poll(&pfd, 1, 150) == 0) {  // arj waits for the answer
-      write_all(STDERR_FILENO, out.data() + shown, out.size() - shown);
-      shown = out.size();
+    if (shown < f.out.size() && is_arj_prompt(std::string_view(f.out).substr(shown)) && ++still >= 30) {
+      std::string say;
+      for (size_t at = f.out.find("Can't open ", asked); at != std::string::npos && at < shown;
+           at = f.out.find("Can't open ", at + 1)) {
+        size_t e = f.out.find('\n', at);
+        say += f.out.substr(at, e == std::string::npos ? std::string::npos : e - at + 1);
+      }
+      say += f.out.substr(shown);
+      write_all(STDERR_FILENO, say.data(), say.size());
+      shown = asked = f.out.size();
     }
+    pollfd end{f.done_fd, POLLIN, 0};
+    poll(&end, 1, 5);
   }
 }
 
 // Descriptors 0, 1 and 2 open (on /dev/null when they were closed), so that
-// the pipe from arj never lands on one of them.
+// arj's output file never lands on one of them.
 void keep_standard_descriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
@@ -137,20 +157,18 @@ struct ArjRun {
 // its standard input and standard error are this program's.
 ArjRun run_arj(const std::vector<std::string>& args) {
   ArjRun run;
-  int pipe_fds[2];
+  Follow f;
   std::fflush(stdout);
-  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return run;
-  fcntl(pipe_fds[1], F_SETPIPE_SZ, 1 << 20);  // room for arj to write on while the reader pauses
+  f.fd = memfd_create("arj-output", MFD_CLOEXEC);
+  f.done_fd = eventfd(0, EFD_CLOEXEC);
   int saved_out = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-  if (saved_out < 0 || dup2(pipe_fds[1], STDOUT_FILENO) < 0) {
-    if (saved_out >= 0) close(saved_out);
-    close(pipe_fds[0]);
-    close(pipe_fds[1]);
+  if (f.fd < 0 || f.done_fd < 0 || saved_out < 0 || dup2(f.fd, STDOUT_FILENO) < 0) {
+    for (int fd : {saved_out, f.fd, f.done_fd})
+      if (fd >= 0) close(fd);
     return run;
   }
-  close(pipe_fds[1]);
   run.captured = true;
-  std::thread reader(collect, pipe_fds[0], std::ref(run.out));
+  std::thread reader(follow, std::ref(f));
   // arj writes no file when it lists or tests, and is started where none
   // could land even if it did
   int cwd = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -160,10 +178,15 @@ ArjRun run_arj(const std::vector<std::string>& args) {
     // the working directory is of no further use to these runs
   }
   if (cwd >= 0) close(cwd);
-  dup2(saved_out, STDOUT_FILENO);  // the last write end goes: the reader sees the end
+  dup2(saved_out, STDOUT_FILENO);
   close(saved_out);
+  f.done = true;  // the reader takes what is left, then ends
+  uint64_t one = 1;
+  write_all(f.done_fd, reinterpret_cast<const char*>(&one), sizeof one);
   reader.join();
-  close(pipe_fds[0]);
+  close(f.fd);
+  close(f.done_fd);
+  run.out = std::move(f.out);
   return run;
 }
 
