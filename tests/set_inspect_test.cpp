@@ -361,6 +361,26 @@ TEST_F(InspectTest, AsksForEachDiskWhenTheVolumesComeOneAtATime) {
   EXPECT_EQ(read_file(out), "The set on A: is whole (3 volumes, 7 entries tested).\n");
 }
 
+// SIGTERM while arj waits at its volume prompt: passed on to arj, which
+// ends, and keepsake ends by the same signal, arj gone with it.
+TEST_F(InspectTest, ATerminationAtTheVolumePromptEndsArjAndTheProgram) {
+  fs::remove(drive + "/keepsake.001");
+  fs::remove(drive + "/keepsake.002");
+  std::string err = scratch / "stderr", out = scratch / "stdout", fifo = scratch / "answers";
+  std::string script =
+      "cd " + cwd + " && mkfifo " + fifo + " && { " + KEEPSAKE_BINARY + " --drive A=" + drive + " --check A <" + fifo +
+      " >" + out + " 2>" + err + " & } && exec 3>" + fifo + " && pid=$! &&"
+      " i=0; until grep -q 'OK to process next volume (1)? ' " + err + "; do"
+      "  i=$((i+1)); [ $i -gt 300 ] && exit 99; sleep 0.05; done;"
+      " arj=$(cat /proc/$pid/task/$pid/children); [ -n \"$arj\" ] || exit 98;"
+      " kill -TERM $pid; wait $pid; rc=$?;"
+      " i=0; while kill -0 $arj 2>/dev/null; do i=$((i+1)); [ $i -gt 100 ] && exit 97; sleep 0.05; done; exit $rc";
+  write_file(scratch / "term.sh", script);
+  EXPECT_EQ(shell("bash " + (scratch / "term.sh")), 128 + 15) << read_file(err);
+  EXPECT_EQ(read_file(out), "");
+  EXPECT_TRUE(fs::is_empty(cwd));
+}
+
 TEST(ArjReport, ReadsCarriageReturnsAndBellsAsArjsTerminalOutput) {
   // arj on a terminal: CR LF line ends, a BEL before its question
   ArjReport r = read_arj_report(
