@@ -1,10 +1,10 @@
 #include "platform/set_inspect.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <iconv.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <unistd.h>
