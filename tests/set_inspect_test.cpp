@@ -218,6 +218,9 @@ TEST_F(InspectTest, ChecksTheWholeSetAndNamesWhatIsWrongWithADamagedOne) {
        "The set on A: is not whole: A:\\keepsake.001 is missing (\"Can't open A:\\keepsake.001\").", 22},
       {"first volume missing", [&] { fs::remove(v0); }, 22,
        "The set on A: is not whole: A:\\keepsake.000 is missing.", 22},
+      // a later volume of an older, longer set: whole, and said
+      {"stale later volume", [&] { fs::copy_file(v2, drive + "/keepsake.003"); }, 0,
+       "The set on A: is whole (3 volumes, 7 entries tested); A:\\keepsake.003 on the drive is not part of it.", 0},
       {"not an archive", [&] { write_file(v0, "not an archive"); }, 21,
        "The set on A: is damaged: \"A:\\keepsake.000 is not an ARJ archive\".", 21},
   };

@@ -280,6 +280,22 @@ std::string dos_message(char drive, const VolumeSet& set, std::string msg) {
 
 size_t volume_count(const ArjReport& r) { return std::set<std::string>(r.volumes.begin(), r.volumes.end()).size(); }
 
+// Volumes on the drive that arj did not read as part of the set (a later
+// volume of an older, longer set): "; A:\keepsake.003 is not part of it",
+// or "".
+std::string volumes_left_out(char drive, const VolumeSet& set, const ArjReport& r) {
+  std::set<std::string> read;
+  for (const std::string& v : r.volumes) read.insert(v.substr(v.rfind('/') + 1));
+  std::vector<std::string> left;
+  for (const std::string& n : set.names)
+    if (!read.count(n)) left.push_back(drive_text(drive) + "\\" + for_locale(n));
+  if (left.empty()) return "";
+  std::string s = "; ";
+  for (size_t i = 0; i < left.size() && i < 3; ++i) s += (i ? ", " : "") + left[i];
+  if (left.size() > 3) s += " and " + std::to_string(left.size() - 3) + " more";
+  return s + (left.size() == 1 ? " on the drive is not part of it" : " on the drive are not part of it");
+}
+
 // What arj's run says about the set.
 Verdict judge(char drive, const VolumeSet& set, const ArjRun& run, const ArjReport& r, bool testing) {
   std::string d = drive_text(drive);
@@ -291,7 +307,7 @@ Verdict judge(char drive, const VolumeSet& set, const ArjRun& run, const ArjRepo
   if (c.exit_code == 0) {
     std::string what = std::to_string(volume_count(r)) + (volume_count(r) == 1 ? " volume" : " volumes");
     if (testing) what += ", " + std::to_string(r.tested_ok) + (r.tested_ok == 1 ? " entry" : " entries") + " tested";
-    return {kExitOk, subject + " is whole (" + what + ")."};
+    return {kExitOk, subject + " is whole (" + what + ")" + volumes_left_out(drive, set, r) + "."};
   }
   if (!r.missing_volume.empty())
     return {kExitVolumeMissing, subject + " is not whole: " + dos_volume(drive, set, r.missing_volume) +
@@ -366,7 +382,7 @@ int list_set(char drive) {
          with_unit(volume_count(r), "volume", "volumes") + ", newest " + (newest.empty() ? "-" : newest) + "\n";
   print(out);
   Verdict v = judge(drive, p.set, run, r, false);
-  if (v.status != kExitOk) say_on_stderr(v.text);
+  if (v.status != kExitOk || v.text.find(" not part of it") != std::string::npos) say_on_stderr(v.text);
   return finish_output(v.status);
 }
 
