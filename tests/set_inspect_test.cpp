@@ -401,6 +401,26 @@ TEST(ArjReport, ReadsCarriageReturnsAndBellsAsArjsTerminalOutput) {
   EXPECT_EQ(read_arj_report("Processing archiv\r\r\re: /a/keepsake.000\n").volumes.size(), 1u);
 }
 
+TEST(ArjReport, EntriesWhateverTheirNamesAndTheHostThatMadeThem) {
+  ArjReport r = read_arj_report(
+      "Processing archive: /a/keepsake.000\n"
+      "001) OLD/VMS.DAT\n 11 VAX VMS   10   8 0.800 95-01-02 03:04:05 -rw-r--r-- ---  +1  \n"
+      "                                   DTA   95-01-02 03:04:05\n"
+      "002) TWO\nLINES.TXT\n 11 UNIX   2   2 1.000 26-01-02 03:04:05 -rw-r--r-- ---  +0  \n"
+      "003) 12) LOOKS LIKE A NUMBER\n 11 UNIX   3   3 1.000 26-01-02 03:04:06 drwxr-xr-x ---  +0  \n");
+  ASSERT_EQ(r.entries.size(), 3u);
+  EXPECT_EQ(r.entries[0].path, "OLD/VMS.DAT");
+  EXPECT_EQ(r.entries[0].size, 10u);
+  EXPECT_EQ(r.entries[0].date, "1995-01-02 03:04:05");
+  EXPECT_EQ(r.entries[1].path, "TWO\nLINES.TXT");
+  EXPECT_EQ(r.entries[2].path, "12) LOOKS LIKE A NUMBER");
+  EXPECT_TRUE(r.entries[2].directory);
+  // figures that never come do not swallow the entries after them
+  r = read_arj_report("001) A\n 11 UNIX broken\n002) B\n 11 UNIX   1   1 1.000 26-01-02 03:04:05 -rw-r--r-- ---  +0  \n");
+  ASSERT_EQ(r.entries.size(), 1u);
+  EXPECT_EQ(r.entries[0].path, "B");
+}
+
 TEST(ArjReport, DatesAsDosKeepsThem) {
   EXPECT_EQ(arj_date_time("80-01-01", "00:00:00"), "1980-01-01 00:00:00");
   EXPECT_EQ(arj_date_time("79-12-31", "23:59:59"), "2079-12-31 23:59:59");

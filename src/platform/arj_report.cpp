@@ -46,13 +46,18 @@ struct Figures {
 
 bool read_figures(std::string_view line, Figures& f) {
   std::vector<std::string_view> w = words(line);
-  if (w.size() < 8 || !digits(w[0]) || !digits(w[2]) || !digits(w[3]) || w[2].size() > 19) return false;
-  f.date = arj_date_time(w[5], w[6]);
-  if (f.date.empty()) return false;
-  f.size = std::stoull(std::string(w[2]));
-  f.directory = !w[7].empty() && w[7][0] == 'd';
+  // the date and time, then the sizes and ratio before them: found from
+  // the date, as a host name may hold a blank ("VAX VMS")
+  size_t d = 4;
+  while (d + 1 < w.size() && arj_date_time(w[d], w[d + 1]).empty()) ++d;
+  if (d + 2 >= w.size() || !digits(w[0])) return false;
+  std::string_view original = w[d - 3], compressed = w[d - 2];
+  if (!digits(original) || !digits(compressed) || original.size() > 19) return false;
+  f.date = arj_date_time(w[d], w[d + 1]);
+  f.size = std::stoull(std::string(original));
+  f.directory = !w[d + 2].empty() && w[d + 2][0] == 'd';
   std::string_view last = w.back();
-  f.span = w.size() > 8 && last.size() == 1 && (last[0] == '>' || last[0] == '<' || last[0] == '*') ? last[0] : ' ';
+  f.span = w.size() > d + 3 && last.size() == 1 && (last[0] == '>' || last[0] == '<' || last[0] == '*') ? last[0] : ' ';
   return true;
 }
 
@@ -142,7 +147,9 @@ ArjReport read_arj_report(std::string_view out) {
         r.entries.back().cut_short = open_entry;
         continue;
       }
-      if (!starts_with(l, "Processing archive: ") && !starts_with(l, "------") && pending_path.size() < 4096) {
+      std::string ignored;
+      if (!starts_with(l, "Processing archive: ") && !starts_with(l, "------") && !read_entry_line(l, ignored) &&
+          !is_noise(trim(l)) && pending_path.size() < 4096) {
         pending_path += "\n" + line;  // a name holding a line break
         continue;
       }
