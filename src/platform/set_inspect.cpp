@@ -198,8 +198,10 @@ std::string for_locale(const std::string& host) {
     const char* cs = nl_langinfo(CODESET);
     return cs && std::strcmp(cs, "UTF-8") == 0;
   }();
+  // opened once, for every name of the run
+  static const iconv_t cd = utf8 ? reinterpret_cast<iconv_t>(-1)
+                                 : iconv_open((std::string(nl_langinfo(CODESET)) + "//TRANSLIT").c_str(), "UTF-8");
   std::string out;
-  iconv_t cd = utf8 ? reinterpret_cast<iconv_t>(-1) : iconv_open((std::string(nl_langinfo(CODESET)) + "//TRANSLIT").c_str(), "UTF-8");
   size_t i = 0;
   while (i < host.size()) {
     unsigned char c = static_cast<unsigned char>(host[i]);
@@ -248,7 +250,6 @@ std::string for_locale(const std::string& host) {
     }
     i += len;
   }
-  if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
   return out;
 }
 
