@@ -315,6 +315,33 @@ TEST_F(InspectTest, RefusedWhileAJobHoldsTheDrive) {
   EXPECT_EQ(keepsake("--check A").status, 0);
 }
 
+// A real backup onto A:, waiting at arj's volume prompt with the set half
+// written: --check and --list are refused until it has ended.
+TEST_F(InspectTest, RefusedWhileARealBackupWaitsAtItsVolumePrompt) {
+  for (auto& e : fs::directory_iterator(drive)) fs::remove(e.path());
+  make_dirs(root / "c/CV30");
+  random_file(root / "c/CV30/BIG.DAT", 800 * 1000, 5);
+  write_file(root / "c/EXCLUDE.LST", "*.BAK\r\n");
+  std::string fifo = scratch / "answers", job_out = scratch / "job", check_out = scratch / "during";
+  std::string keepsake_a = std::string(KEEPSAKE_BINARY) + " --drive C=" + (root / "c") + " --drive A=" + drive;
+  std::string script =
+      "cd " + cwd + " && mkfifo " + fifo + " && { " + keepsake_a + " 'C:\\CV30' A 360 <" + fifo + " >" + job_out +
+      " 2>&1 & } && exec 3>" + fifo + " && job=$! && printf Y >&3 &&"
+      " i=0; until grep -q 'OK to process next volume (1)?' " + job_out + "; do"
+      "  i=$((i+1)); [ $i -gt 300 ] && exit 99; sleep 0.05; done;"
+      " " + keepsake_a + " --check A </dev/null >" + check_out + " 2>&1; echo \"check $?\" >>" + check_out + ";"
+      " " + keepsake_a + " --list A </dev/null >>" + check_out + " 2>&1; echo \"list $?\" >>" + check_out + ";"
+      " printf 'y\\ny\\n' >&3; exec 3>&-; wait $job";
+  write_file(scratch / "job.sh", script);
+  EXPECT_EQ(shell("bash " + (scratch / "job.sh")), 0) << read_file(job_out);
+  EXPECT_EQ(read_file(check_out),
+            "keepsake: another keepsake job is using A:; nothing was changed\ncheck 5\n"
+            "keepsake: another keepsake job is using A:; nothing was changed\nlist 5\n");
+  Outcome after = keepsake("--check A");
+  EXPECT_EQ(after.status, 0) << after.out;
+  EXPECT_EQ(after.out, "The set on A: is whole (3 volumes, 1 entry tested).\n");
+}
+
 TEST_F(InspectTest, RefusesAnythingButARegularFileAtAVolumeName) {
   struct Case {
     const char* kind;
