@@ -27,7 +27,7 @@ TEST(BashCompletion, OptionsDrivesAndSizes) {
              "imgmount e game.iso -t iso\nmount -u f\n");
   const std::vector<CompletionCase> cases = {
       // options, only before the first argument
-      {"keepsake -", "--dosbox-conf --drive --help --version -h -V --"},
+      {"keepsake -", "--check --dosbox-conf --drive --help --list --version -h -V --"},
       {"keepsake --d", "--dosbox-conf --drive"},
       {"keepsake 'C:\\CV30' -", ""},
       {"keepsake --help ", ""},
@@ -46,6 +46,11 @@ TEST(BashCompletion, OptionsDrivesAndSizes) {
       {"keepsake --drive A=@/drive --drive=e=@/drive 'C:\\CV30' ", "A B C E"},
       {"keepsake --dosbox-conf @/dosbox.conf 'C:\\CV30' ", "A B C D"},
       {"keepsake -- -x ", "B C"},
+      // --list DRIVE, --check DRIVE: the mapped letters, then nothing
+      {"keepsake --list ", "B C"},
+      {"keepsake --drive A=@/drive --check=", "A B C"},
+      {"keepsake --check b", "B"},
+      {"keepsake --list B ", ""},
       // SIZE, then nothing
       {"keepsake 'C:\\CV30' A ", "360 720 1200 1440 AUTO"},
       {"keepsake 'C:\\CV30' A 1", "1200 1440"},

@@ -12,6 +12,7 @@
 #include "platform/exit_notes.h"
 #include "platform/options.h"
 #include "platform/program_end.h"
+#include "platform/set_inspect.h"
 #include "platform/startup.h"
 #include "platform/terminal.h"
 
@@ -19,6 +20,8 @@ namespace {
 const char kUsage[] =
     "Usage: keepsake [--dosbox-conf FILE] [--drive L=DIR]... [--]\n"
     "                [HOST-PATH TARGET-DRIVE SIZE]\n"
+    "       keepsake [--dosbox-conf FILE] [--drive L=DIR]... --list DRIVE\n"
+    "       keepsake [--dosbox-conf FILE] [--drive L=DIR]... --check DRIVE\n"
     "       keepsake -h | --help | -V | --version\n"
     "\n"
     "Backs up the Corvanta directory tree into the multi-volume ARJ archive\n"
@@ -32,12 +35,27 @@ const char kUsage[] =
     "SIZE is 360, 720, 1200, 1440 or AUTO. The screen needs a terminal of\n"
     "80 columns and 25 rows.\n"
     "\n"
+    "--list and --check look at the set on DRIVE without restoring it, as\n"
+    "plain text on standard output, with no screen and no job: nothing is\n"
+    "written and KEEPSAKE.LOG is not touched. --list prints one line per\n"
+    "entry (date and time as arj stored them, size or <DIR>, the DOS path\n"
+    "relative to the host directory), then the count, total size, number of\n"
+    "volumes and newest date. --check has arj test every volume and every\n"
+    "entry's CRC and prints one line: whether the set is whole, and if not,\n"
+    "arj's reason and the volume or entry that failed. With only\n"
+    "keepsake.000 on the drive (one disk at a time), arj asks for each next\n"
+    "volume; its question is shown on standard error and answered on\n"
+    "standard input, as in a restore. Both are refused (status 5) while a\n"
+    "job uses the drive.\n"
+    "\n"
     "Options (before the arguments; an argument that begins with '-' is an\n"
     "error unless '--' comes before it):\n"
+    "  --check DRIVE       test the set on DRIVE and say whether it is whole\n"
     "  --dosbox-conf FILE  map the drive letters of the mount lines in the\n"
     "                      [autoexec] section of a DOSBox configuration\n"
     "  --drive L=DIR       map drive letter L to the host directory DIR\n"
     "  -h, --help          show this help and exit\n"
+    "  --list DRIVE        list what the set on DRIVE holds\n"
     "  -V, --version       show the version and exit\n"
     "  --                  end of options\n"
     "\n"
@@ -60,18 +78,24 @@ const char kUsage[] =
     "before it changes anything (status 5).\n"
     "\n"
     "Exit status:\n"
-    "   0  normal end (farewell, or a job that completed with no errors)\n"
+    "   0  normal end (farewell, or a job that completed with no errors;\n"
+    "      --list, --check: the set is whole)\n"
     "   1  the help or version text could not be written\n"
     "   2  a usage error (also: a terminal that cannot show the screen)\n"
     "   3  ended on an invalid directory or file in a command-line run\n"
     "   4  standard input ended while a prompt waited for an answer\n"
     "   5  another keepsake job was using the host directory or the drive\n"
     "  10  WARNING: the job was cancelled or arj missed needed files\n"
+    "      (--list, --check: stopped at arj's volume prompt or by Ctrl+C)\n"
     "  11  FATAL: arj reported a fatal error, or could not be run\n"
     "  12  DSKFULL: disk full or disk write error (also: a failed flush)\n"
     "  13  BADCOMN: invalid command-line parameter\n"
     "  14  NOMEM: not enough memory\n"
     "  15  no errors, but the record in KEEPSAKE.LOG could not be written whole\n"
+    "  20  --list, --check: no set on the drive\n"
+    "  21  --list, --check: the set is damaged (arj's reason is given), or a\n"
+    "      volume name holds a link, FIFO or anything but a regular file\n"
+    "  22  --list, --check: a volume of the set is missing\n"
     " 128+N  ended by signal N: SIGTERM, SIGHUP or SIGPIPE are passed on to arj,\n"
     "        the job's record completed (143, 129, 141); any other at once\n"
     "A reason line on standard error gives arj's own exit code and meaning.\n";
@@ -109,6 +133,8 @@ int main(int argc, char** argv) {
     case OptionsAction::usage_error:
       return kExitUsage;
     case OptionsAction::run:
+    case OptionsAction::list:
+    case OptionsAction::check:
       break;
   }
 
@@ -121,6 +147,12 @@ int main(int argc, char** argv) {
     }
     for (const std::string& note : conf.notes) add_exit_note(note);
     for (const DosboxMount& m : conf.mounts) conf_drives.push_back({m.letter, m.dir});
+  }
+  if (options.action != OptionsAction::run) {  // --list, --check: no screen, no job
+    platform_map_drives(conf_drives, options.drives);
+    int status = options.action == OptionsAction::list ? list_set(options.inspect_drive) : check_set(options.inspect_drive);
+    end_inspection();
+    return status;
   }
   std::string refusal = terminal_refusal();
   if (!refusal.empty()) {

@@ -5,19 +5,22 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/set_inspect.h"
 #include "platform/startup.h"
 
 namespace {
 // getopt_long's answers for the options that have no short form.
-enum LongOnly { kDosboxConf = 256, kDrive };
+enum LongOnly { kDosboxConf = 256, kDrive, kList, kCheck };
 
 // The one table of options. A new option is a line here and a case in
 // read_options, and goes into --help, the manual page and the completion.
 const char kShortOptions[] = "+hV";  // '+': stop at the first argument
 const option kLongOptions[] = {
+    {"check", required_argument, nullptr, kCheck},
     {"dosbox-conf", required_argument, nullptr, kDosboxConf},
     {"drive", required_argument, nullptr, kDrive},
     {"help", no_argument, nullptr, 'h'},
+    {"list", required_argument, nullptr, kList},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
@@ -27,7 +30,8 @@ const char kTryHelp[] = "Try 'keepsake --help' for more information.\n";
 
 Options failed(const std::string& what) {
   report_usage_error(what);
-  return Options{.action = OptionsAction::usage_error, .drives = {}, .dosbox_confs = {}, .tail = {}};
+  return Options{
+      .action = OptionsAction::usage_error, .drives = {}, .dosbox_confs = {}, .tail = {}, .inspect_drive = 0};
 }
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -48,6 +52,7 @@ Options read_options(int argc, char* const argv[]) {
   optind = 0;  // glibc: start afresh (a second call in one process)
   opterr = 1;
   const char* last_value = nullptr;
+  const char* inspect_option = nullptr;  // "--list" or "--check", once given
   for (;;) {
     int c = getopt_long(argc < 1 ? 1 : argc, args.data(), kShortOptions, kLongOptions, nullptr);
     if (c == -1) break;
@@ -72,6 +77,16 @@ Options read_options(int argc, char* const argv[]) {
         o.drives.push_back({mapping[0], dir});
         break;
       }
+      case kList:
+      case kCheck: {
+        last_value = optarg;
+        const char* name = c == kList ? "--list" : "--check";
+        if (inspect_option) return failed(std::string(name) + " cannot go with " + inspect_option);
+        inspect_option = name;
+        o.inspect_drive = inspect_drive_letter(optarg);
+        if (!o.inspect_drive) return failed(std::string(name) + " takes a drive letter (A or A:): " + optarg);
+        break;
+      }
       default:  // '?': getopt has said what was wrong
         std::fputs(kTryHelp, stderr);
         o.action = OptionsAction::usage_error;
@@ -86,6 +101,10 @@ Options read_options(int argc, char* const argv[]) {
     if (!ended_by_dashes && argv[i][0] == '-')
       return failed(std::string("options go before the arguments, and no argument begins with '-': ") + argv[i]);
     o.tail += (o.tail.empty() ? "" : " ") + std::string(argv[i]);
+  }
+  if (inspect_option && o.action == OptionsAction::run) {
+    if (!o.tail.empty()) return failed(std::string(inspect_option) + " takes no arguments after the options: " + o.tail);
+    o.action = inspect_option[2] == 'l' ? OptionsAction::list : OptionsAction::check;
   }
   return o;
 }

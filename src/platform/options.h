@@ -15,6 +15,8 @@ enum class OptionsAction {
   run,          // start the program with the drives and the tail
   help,         // -h, --help
   version,      // -V, --version
+  list,         // --list DRIVE: what the set on the drive holds
+  check,        // --check DRIVE: whether the set on the drive is whole
   usage_error,  // already reported on standard error
 };
 
@@ -23,13 +25,16 @@ struct Options {
   std::vector<std::pair<char, std::string>> drives;  // --drive L=DIR, in order (the letter as typed)
   std::vector<std::string> dosbox_confs;             // --dosbox-conf FILE, in order
   std::string tail;                                  // the arguments joined by single blanks
+  char inspect_drive = 0;                            // --list, --check: the drive letter, upper case
 };
 
 // Reads argv (argv[0] is the program's name, never looked at). The whole
 // line is read before anything acts: an error anywhere makes it a usage
 // error ("-help" is -h and the invalid -e), reported before this returns
 // (getopt's own line or the reason, then the pointer to --help); otherwise
-// the first of -h and -V decides, and without them the program runs.
+// the first of -h and -V decides, and without them the program runs, or
+// lists or checks the set on a drive (--list DRIVE, --check DRIVE: one of
+// them, and no arguments after the options).
 Options read_options(int argc, char* const argv[]);
 
 // "keepsake: WHAT" and "Try 'keepsake --help' for more information." on

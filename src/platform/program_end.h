@@ -19,6 +19,9 @@ enum ExitStatus {
   kExitBadCommand = 13,
   kExitNoMemory = 14,
   kExitRecordIncomplete = 15,  // a job without errors whose log record could not be written whole
+  kExitNoSet = 20,         // --list, --check: no set on the drive
+  kExitSetDamaged = 21,    // --list, --check: arj found the set damaged, or a volume is not a file
+  kExitVolumeMissing = 22, // --list, --check: a volume of the set is not there
 };
 
 [[noreturn]] void end_program(int status = kExitOk);

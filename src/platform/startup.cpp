@@ -39,13 +39,18 @@ bool host_directory_exists(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-void platform_start(const std::vector<std::pair<char, std::string>>& conf_drives,
-                    const std::vector<std::pair<char, std::string>>& drives, const std::string& tail) {
-  hold_broken_pipe();
+void platform_map_drives(const std::vector<std::pair<char, std::string>>& conf_drives,
+                         const std::vector<std::pair<char, std::string>>& drives) {
   drives_reset();
   for (const auto& [letter, dir] : conf_drives) drive_map(letter, dir);
   drives_from_environment();
   for (const auto& [letter, dir] : drives) drive_map(letter, dir);
+}
+
+void platform_start(const std::vector<std::pair<char, std::string>>& conf_drives,
+                    const std::vector<std::pair<char, std::string>>& drives, const std::string& tail) {
+  hold_broken_pipe();
+  platform_map_drives(conf_drives, drives);
   drives_start_from_working_directory();
   set_command_tail(tail);
   console_reset();

@@ -11,7 +11,11 @@
 bool keep_standard_descriptors_open();
 bool host_directory_exists(const std::string& path);
 // Drives from a DOSBox configuration (conf_drives), then the environment,
-// then the given mappings, each overriding the one before; the current
+// then the given mappings, each overriding the one before. Nothing else
+// starts: no terminal, no keyboard.
+void platform_map_drives(const std::vector<std::pair<char, std::string>>& conf_drives,
+                         const std::vector<std::pair<char, std::string>>& drives);
+// The drives as platform_map_drives maps them; the current
 // drive and directory, the command tail, the console, the terminal (in the
 // locale's character set, without colour under NO_COLOR) and the keyboard.
 void platform_start(const std::vector<std::pair<char, std::string>>& conf_drives,
