@@ -31,10 +31,12 @@ job_tree() {
   rm -f "$root/all.dat"
   for ((i = 0; i < 200; i++)); do echo y; done >"$WORK/answers"
 }
-# stand_in_arj DIR: an "arj" in DIR that does nothing and succeeds
+# stand_in_arj DIR: an "arj" in DIR that reads nothing and succeeds; a
+# backup leaves an empty first volume (the archive follows -h*), since a
+# backup that writes no volume is no success
 stand_in_arj() {
   mkdir -p "$1"
-  printf '#!/bin/sh\nexit 0\n' >"$1/arj"
+  printf '#!/bin/sh\n[ "$1" = a ] && : > "$3"\nexit 0\n' >"$1/arj"
   chmod +x "$1/arj"
 }
 # wait_pane TEXT: until the tmux pane shows TEXT (10 s at most)
