@@ -476,3 +476,18 @@ TEST(InspectOptions, OneDriveLetterAndNothingElse) {
     EXPECT_NE(out.find(c.says), std::string::npos) << out;
   }
 }
+
+// A backup killed half way left its volumes in the root and the previous
+// set aside: the check says whose set it read, and leaves the drive as it
+// is for the next job to put right.
+TEST_F(InspectTest, AKilledBackupsHalfSetIsNamedAsSuch) {
+  make_dirs(drive + "/KEEPSAKE.OLD");
+  for (const char* v : {"keepsake.000", "keepsake.001", "keepsake.002"})
+    fs::rename(drive + "/" + v, drive + "/KEEPSAKE.OLD/" + v);
+  fs::copy_file(g_set->made + "/keepsake.000", drive + "/keepsake.000");  // the killed run's first volume
+  auto before = snapshot(drive);
+  Outcome check = keepsake("--check A");
+  EXPECT_NE(check.status, 0) << check.out;
+  EXPECT_NE(check.err.find("a backup onto A: was killed before its set was whole"), std::string::npos) << check.err;
+  EXPECT_EQ(snapshot(drive), before);  // nothing moved: --check writes nothing
+}

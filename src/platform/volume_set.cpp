@@ -245,6 +245,12 @@ bool held_set_left_no_room(char drive) {
   return largest > 0 && static_cast<off_t>(vfs.f_bavail * vfs.f_frsize) < largest;
 }
 
+bool killed_backup_left(char drive) {
+  std::string why;
+  Dir root(open_root(drive, why));
+  return root.fd >= 0 && (exists_dir(root.fd, kHeld) || exists_dir(root.fd, kMoving));
+}
+
 bool tidy_killed_backup(char drive, std::string& note) {
   note.clear();
   std::string why;

@@ -34,6 +34,9 @@ bool put_previous_set_back(char drive, std::string& why);
 // than one of its volumes takes, so that the new set could not be written
 // beside it.
 bool held_set_left_no_room(char drive);
+// Whether a backup that was killed left the previous set held aside on the
+// drive (the set in the root is then that backup's, not whole).
+bool killed_backup_left(char drive);
 // What a killed backup left on the drive, put right: the previous set is
 // put back unless the killed run had already kept its own. note says what
 // was done ("" when there was nothing to do). False, with the reason, when
