@@ -59,6 +59,7 @@ struct Weekly {
     write_yes_answers(root / "yes");
     write_file(root / "none", "");
     write_file(root / "no", "n\n");
+    write_file(root / "quit", "q\n");
     drive_map('C', root / "c");
     drive_map('A', target);
     run_command("C:");
@@ -147,6 +148,7 @@ TEST_F(SecondBackup, FailedSecondBackupKeepsThePreviousSet) {
   const Row rows[] = {
       {"answers ran out at a volume prompt", "none", kExitFatal, "arj exited with code 2"},
       {"N at a volume prompt", "no", kExitWarning, "arj exited with code 1"},
+      {"Q at a volume prompt", "quit", kExitWarning, "arj exited with code 1"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -355,6 +357,26 @@ TEST_F(SecondBackup, SecondJobAtOnceIsRefused) {
   first.end_input();
   EXPECT_EQ(first.wait(), 0) << read_file(first.out);
   expect_same_tree(w.host_tree(), w.set_tree());
+}
+
+// A SIGTERM while arj waits at its prompt: passed on to arj, the job
+// completes its record, and the previous set is what the drive holds.
+TEST_F(SecondBackup, TerminatedSecondBackupKeepsThePreviousSet) {
+  SKIP_WITHOUT_ARJ();
+  Weekly w;
+  ASSERT_EQ(w.backup("yes"), 0);
+  auto first = files_in(w.target);
+  write_file(w.host + "/DATA/NEW.TXT", "not in the first set\r\n");
+  BinaryJob job(w, "360");
+  job.send("Y");
+  ASSERT_TRUE(job.wait_for_prompts(1)) << read_file(job.out);
+  kill(job.pid, SIGTERM);
+  int status = job.wait();
+  std::string out = read_file(job.out);
+  EXPECT_EQ(status, 128 + SIGTERM) << out;
+  EXPECT_NE(out.find("the set that was on A: before this backup is what it holds now"), std::string::npos) << out;
+  EXPECT_EQ(files_in(w.target), first);
+  EXPECT_TRUE(w.set_tests_good());
 }
 
 // Killed at the worst moment (the new set half written, the previous one
