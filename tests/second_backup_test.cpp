@@ -82,6 +82,13 @@ struct Weekly {
     t.erase("KEEPSAKE.LOG");
     return t;
   }
+  // A first backup, then a file added to the tree: first is the set as it
+  // lies on A:.
+  void first_set_then_a_change(std::map<std::string, std::string>& first) {
+    ASSERT_EQ(backup("yes"), 0);
+    first = files_in(target);
+    write_file(host + "/DATA/NEW.TXT", "not in the first set\r\n");
+  }
   bool set_tests_good() { return shell("arj t -y -v " + target + "/keepsake.000 </dev/null >/dev/null") == 0; }
 };
 
@@ -154,10 +161,9 @@ TEST_F(SecondBackup, FailedSecondBackupKeepsThePreviousSet) {
     SCOPED_TRACE(row.what);
     fs::remove_all(w.target);
     make_dirs(w.target);
-    ASSERT_EQ(w.backup("yes"), 0);
-    auto first = files_in(w.target);
+    std::map<std::string, std::string> first;
+    ASSERT_NO_FATAL_FAILURE(w.first_set_then_a_change(first));
     auto first_tree = w.set_tree();
-    write_file(w.host + "/DATA/NEW.TXT", "not in the first set\r\n");
     clear_exit_notes();
     EXPECT_EQ(w.backup(row.answers), row.status);
     EXPECT_TRUE(has_note(row.note)) << exit_notes();
@@ -364,9 +370,8 @@ TEST_F(SecondBackup, SecondJobAtOnceIsRefused) {
 TEST_F(SecondBackup, TerminatedSecondBackupKeepsThePreviousSet) {
   SKIP_WITHOUT_ARJ();
   Weekly w;
-  ASSERT_EQ(w.backup("yes"), 0);
-  auto first = files_in(w.target);
-  write_file(w.host + "/DATA/NEW.TXT", "not in the first set\r\n");
+  std::map<std::string, std::string> first;
+  ASSERT_NO_FATAL_FAILURE(w.first_set_then_a_change(first));
   BinaryJob job(w, "360");
   job.send("Y");
   ASSERT_TRUE(job.wait_for_prompts(1)) << read_file(job.out);
@@ -384,9 +389,8 @@ TEST_F(SecondBackup, TerminatedSecondBackupKeepsThePreviousSet) {
 TEST_F(SecondBackup, KilledBackupLeavesThePreviousSetForTheNextJob) {
   SKIP_WITHOUT_ARJ();
   Weekly w;
-  ASSERT_EQ(w.backup("yes"), 0);
-  auto first = files_in(w.target);
-  write_file(w.host + "/DATA/NEW.TXT", "not in the first set\r\n");
+  std::map<std::string, std::string> first;
+  ASSERT_NO_FATAL_FAILURE(w.first_set_then_a_change(first));
   {
     BinaryJob killed(w, "360");
     killed.send("Yy\n");

@@ -78,6 +78,7 @@ bool convert_list(const std::string& dos, ConvertedLists& lists, std::string& ou
     return false;
   }
   out = "/proc/self/fd/" + std::to_string(fd);
+  lists.texts.push_back(std::move(conv));
   return true;
 }
 
@@ -124,22 +125,12 @@ ChildResult as_dos_arj(ChildResult r) {
 
 // What arj will not store whole of the tree it is about to back up, named
 // in the reason lines; true when there is any.
-bool report_what_arj_cannot_keep(const std::vector<std::string>& host_args) {
+bool report_what_arj_cannot_keep(const std::vector<std::string>& host_args, const ConvertedLists& lists) {
   std::vector<std::string> patterns;
-  for (const std::string& a : host_args) {
-    if (a.rfind("-x!", 0) == 0) {
-      bool refused = false;
-      int fd = open_without_waiting(a.substr(3), O_RDONLY, 0, OpenRule{true, true}, &refused);
-      std::string text;
-      if (fd >= 0) {
-        read_all(fd, text, 16 << 20);
-        close(fd);
-      }
-      for (const std::string& p : arj_list_patterns(text)) patterns.push_back(p);
-    } else if (a.rfind("-x", 0) == 0) {
-      patterns.push_back(a.substr(2));
-    }
-  }
+  for (const std::string& a : host_args)
+    if (a.rfind("-x", 0) == 0 && a.rfind("-x!", 0) != 0) patterns.push_back(a.substr(2));
+  for (const std::string& text : lists.texts)
+    for (const std::string& p : arj_list_patterns(text)) patterns.push_back(p);
   TreeCheck tc = entries_arj_cannot_keep(current_dir_host(current_drive()), patterns);
   std::string dir = current_dir_text(current_drive());
   if (dir.back() != '\\') dir += '\\';
@@ -238,7 +229,7 @@ ChildResult run_arj(const std::vector<std::string>& dos_args) {
              (stage = begin_staging(host_args.back(), dos_args.back(), why)) < 0) {
     refuse(why);
   } else {
-    bool unkept = same_in_any_case(command, "a") && report_what_arj_cannot_keep(host_args);
+    bool unkept = same_in_any_case(command, "a") && report_what_arj_cannot_keep(host_args, lists);
     r = run_archiver(host_args, stage);
     g_adapter.last = r;
     r = as_dos_arj(r);

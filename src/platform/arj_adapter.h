@@ -19,6 +19,7 @@ const ChildResult& last_arj_run();
 // ends), so that no converted copy is ever left to tidy.
 struct ConvertedLists {
   std::vector<int> fds;
+  std::vector<std::string> texts;  // what each holds, as arj reads it
   ConvertedLists() = default;
   ~ConvertedLists();
   ConvertedLists(const ConvertedLists&) = delete;

@@ -257,6 +257,21 @@ void forget_directory_listings() {
   while (!g_cache.listings.empty()) drop(g_cache.listings.size() - 1);
 }
 
+std::vector<std::string> names_in_directory(int dir_fd) {
+  std::vector<std::string> names;
+  int copy = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);  // readdir takes its own descriptor
+  DIR* d = copy >= 0 ? fdopendir(copy) : nullptr;
+  if (!d) {
+    if (copy >= 0) close(copy);
+    return names;
+  }
+  while (dirent* e = readdir(d))
+    if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.emplace_back(e->d_name);
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 bool remove_tree(const std::string& path) {
   if (path.empty()) return true;
   std::error_code ec;

@@ -45,6 +45,10 @@ bool directory_changes_followed();
 // Lets go of every kept listing (the next use reads the directory).
 void forget_directory_listings();
 
+// The names in the directory open as dir_fd, "." and ".." left out, in
+// byte order; none when it cannot be read. dir_fd stays open and unmoved.
+std::vector<std::string> names_in_directory(int dir_fd);
+
 // Removes path and everything below it. A link is removed itself, never
 // followed. False when something is left.
 bool remove_tree(const std::string& path);

@@ -1,6 +1,5 @@
 #include "platform/staging.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -41,24 +40,6 @@ void close_fd(int& fd) {
   fd = -1;
 }
 
-// The names in the directory open as fd, in byte order.
-std::vector<std::string> names_in(int fd) {
-  std::vector<std::string> names;
-  int copy = openat(fd, ".", kDirFlags);
-  DIR* d = copy >= 0 ? fdopendir(copy) : nullptr;
-  if (!d) {
-    if (copy >= 0) close(copy);
-    return names;
-  }
-  while (dirent* e = readdir(d)) {
-    std::string n = e->d_name;
-    if (n != "." && n != "..") names.push_back(n);
-  }
-  closedir(d);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // Removes name in dir and everything below it; a link is removed itself,
 // never followed.
 bool remove_at(int dir, const std::string& name) {
@@ -66,7 +47,7 @@ bool remove_at(int dir, const std::string& name) {
   int fd = openat(dir, name.c_str(), kDirFlags);
   if (fd < 0) return false;
   fchmod(fd, 0700);  // a read-only directory of the set
-  for (const std::string& n : names_in(fd)) remove_at(fd, n);
+  for (const std::string& n : names_in_directory(fd)) remove_at(fd, n);
   close(fd);
   return unlinkat(dir, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT;
 }
@@ -100,7 +81,7 @@ struct Entry {
 };
 
 void read_staged(int fd, Entry& dir) {
-  for (const std::string& n : names_in(fd)) {
+  for (const std::string& n : names_in_directory(fd)) {
     Entry e;
     e.name = n;
     if (fstatat(fd, n.c_str(), &e.st, AT_SYMLINK_NOFOLLOW) != 0) continue;
@@ -435,7 +416,7 @@ StagedRestore finish_staged_restore(bool go_ahead) {
   }
   // what is left of the staging directory goes, but only while its name
   // is still that very directory
-  for (const std::string& n : names_in(g_staging.stage_fd)) remove_at(g_staging.stage_fd, n);
+  for (const std::string& n : names_in_directory(g_staging.stage_fd)) remove_at(g_staging.stage_fd, n);
   struct stat st {};
   if (fstatat(g_staging.host_fd, kStagingName, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == g_staging.stage_dev &&
       st.st_ino == g_staging.stage_ino)

@@ -1,6 +1,5 @@
 #include "platform/volume_set.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -39,16 +38,8 @@ int open_dir_at(int at, const char* name) { return openat(at, name, O_RDONLY | O
 // The names in the directory open as fd that are volume names, in volume order.
 std::vector<std::string> volume_names(int fd) {
   std::vector<std::string> names;
-  int dup_fd = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dup_fd < 0) return names;
-  DIR* d = fdopendir(dup_fd);
-  if (!d) {
-    close(dup_fd);
-    return names;
-  }
-  while (dirent* e = readdir(d))
-    if (is_volume_name(e->d_name)) names.push_back(e->d_name);
-  closedir(d);
+  for (std::string& n : names_in_directory(fd))
+    if (is_volume_name(n)) names.push_back(std::move(n));
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
     return std::tie(a[9], a[10], a[11], a) < std::tie(b[9], b[10], b[11], b);
   });

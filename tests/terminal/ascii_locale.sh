@@ -12,10 +12,7 @@ capture() {
   start_pane "while [ ! -e $WORK/go ]; do sleep 0.05; done; LC_ALL=$1 $KEEPSAKE --drive C=$C; sleep 60"
   record_output "$WORK/$1.out"
   touch "$WORK/go"
-  wait_for "Corvanta Backup Utility Version 4.4"
-  keys x
-  wait_for "Please enter your option:"
-  sleep 0.3
+  to_menu
   pane > "$WORK/$1.pane"
   keys E
   sleep 0.3

@@ -14,12 +14,7 @@ for setting in "TERM=dumb" "-u TERM"; do
   touch "$WORK/go"
   wait_file "$WORK/status"
   rm -f "$WORK/go"
-  [ "$(cat "$WORK/status")" = 2 ] || fail "$setting: exit status $(cat "$WORK/status")"
-  sleep 0.3
-  want="keepsake: ${setting/-u TERM/TERM unset}: cannot draw the screen (set TERM, or redirect output)"
-  [ "$(row 1)" = "$want" ] || fail "$setting: the reason: $(row 1)"
-  [ -z "$(row 2)" ] || fail "$setting: more than one line: $(row 2)"
-  ! grep -q $'\e' "$WORK/out" || fail "$setting: escape sequences sent: $(cat -v "$WORK/out")"
+  expect_refused "$setting" "keepsake: ${setting/-u TERM/TERM unset}: cannot draw the screen (set TERM, or redirect output)"
   T kill-server
   passed=$((passed + 1))
 done

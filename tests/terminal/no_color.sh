@@ -9,10 +9,7 @@ mkdir -p "$C/CV30"
 start_pane "while [ ! -e $WORK/go ]; do sleep 0.05; done; NO_COLOR=1 $KEEPSAKE --drive C=$C; sleep 60"
 record_output "$WORK/out"
 touch "$WORK/go"
-wait_for "Corvanta Backup Utility Version 4.4"
-keys x
-wait_for "Please enter your option:"
-sleep 0.3
+to_menu
 keys E
 wait_for "Thank you for using"
 sleep 0.3

@@ -20,10 +20,7 @@ for term in xterm-256color xterm-mono screen-256color tmux-256color linux vt100 
   start_pane "while [ ! -e $WORK/go ]; do sleep 0.05; done; env TERM=$term $KEEPSAKE --drive C=$C --drive A=$A; echo \$? > $WORK/status; sleep 60"
   record_output "$WORK/out"
   touch "$WORK/go"
-  wait_for "Corvanta Backup Utility Version 4.4"
-  keys x
-  wait_for "Please enter your option:"
-  sleep 0.3
+  to_menu
   pane > "$WORK/$term.menu"
   keys P
   wait_for "Enter the FULL path"

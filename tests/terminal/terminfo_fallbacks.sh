@@ -19,11 +19,7 @@ for term in nocup hcterm; do
   touch "$WORK/go"
   wait_file "$WORK/status"
   rm -f "$WORK/go"
-  sleep 0.3
-  [ "$(cat "$WORK/status")" = 2 ] || fail "$term: exit status $(cat "$WORK/status")"
-  [ "$(row 1)" = "keepsake: TERM=$term: cannot draw the screen (set TERM, or redirect output)" ] || fail "$term: the reason: $(row 1)"
-  [ -z "$(row 2)" ] || fail "$term: more than one line: $(row 2)"
-  ! grep -q $'\e' "$WORK/out" || fail "$term: escape sequences sent: $(cat -v "$WORK/out")"
+  expect_refused "$term" "keepsake: TERM=$term: cannot draw the screen (set TERM, or redirect output)"
   T kill-server
   passed=$((passed + 1))
 done

@@ -87,6 +87,22 @@ drives_with_notes() {
   printf 'hello\r\n' > "$C/CV30/NOTES.TXT"
   printf '*.bak\r\n' > "$C/EXCLUDE.LST"
 }
+# to_menu: from the title, with a key, to the main menu as it stands
+to_menu() {
+  wait_for "Corvanta Backup Utility Version 4.4"
+  keys x
+  wait_for "Please enter your option:"
+  sleep 0.3
+}
+# expect_refused LABEL REASON: the run ended with status 2 ($WORK/status)
+# after the one line REASON, and sent no escape sequence ($WORK/out)
+expect_refused() {
+  [ "$(cat "$WORK/status")" = 2 ] || fail "$1: exit status $(cat "$WORK/status")"
+  sleep 0.3
+  [ "$(row 1)" = "$2" ] || fail "$1: the reason: $(row 1)"
+  [ -z "$(row 2)" ] || fail "$1: more than one line: $(row 2)"
+  ! grep -q $'\e' "$WORK/out" || fail "$1: escape sequences sent: $(cat -v "$WORK/out")"
+}
 # to_restore_path: from the title through the menu's R and drive A to the
 # restore's path field
 to_restore_path() {
