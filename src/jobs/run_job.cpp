@@ -115,7 +115,7 @@ Step run_job(JobKind kind) {
   std::string tidied;
   bool tidy = !drive || tidy_killed_backup(drive, tidied);
   if (!tidied.empty()) add_exit_note(tidied);
-  bool ready = in_host_dir && tidy && remove_leftover_staging(why) && tidy_after_killed_job(why);
+  bool ready = in_host_dir && tidy && tidy_after_killed_job(why);
   if (in_host_dir && tidy && !ready) add_exit_note(why + "; nothing was run");
   if (ready) {
     open_file("TEMPWORK.BAT", 3, FileMode::output);
