@@ -355,7 +355,10 @@ TEST(RestoreInOnePassAsAUser, ReadOnlyDirectoryOfTheSetGoesIntoPlace) {
   TempDir root;
   chmod(root.path().c_str(), 0777);
   std::string as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-  std::string k = std::string(KEEPSAKE_BINARY) + " --drive C=" + (root / "c") + " --drive A=" + (root / "a");
+  // the user may not reach the build directory (a checkout in a private
+  // directory): the program runs from a copy the user can read
+  ASSERT_EQ(shell("cp " + std::string(KEEPSAKE_BINARY) + " " + (root / "keepsake") + " && chmod 755 " + (root / "keepsake")), 0);
+  std::string k = (root / "keepsake") + " --drive C=" + (root / "c") + " --drive A=" + (root / "a");
   std::string out;
   ASSERT_EQ(shell(as_user + "sh -c 'set -e; cd " + root.path() +
                       "; mkdir -p c/CV30/RO/IN a; echo one > c/CV30/RO/IN/F.TXT; chmod 555 c/CV30/RO/IN c/CV30/RO;"
