@@ -36,6 +36,13 @@ std::map<std::string, std::string> files_in(const std::string& dir) {
   return m;
 }
 
+// The volumes in a directory, by name.
+std::map<std::string, std::string> volumes_in(const std::string& dir) {
+  std::map<std::string, std::string> m = files_in(dir);
+  std::erase_if(m, [](const auto& e) { return e.first.rfind("keepsake.", 0) != 0 && e.first.rfind("KEEPSAKE.0", 0) != 0; });
+  return m;
+}
+
 void give_to_nobody(const std::string& dir) {
   if (chown(dir.c_str(), 65534, 65534) != 0) return;
   for (auto& e : fs::recursive_directory_iterator(dir))
@@ -398,10 +405,14 @@ TEST_F(SecondBackup, KilledBackupLeavesThePreviousSetForTheNextJob) {
     kill(-killed.pid, SIGKILL);  // keepsake and arj at once, as a power cut would
     killed.wait();
   }
-  EXPECT_NE(files_in(w.target), first);  // half a new set lies there now
+  // the root still holds the previous set, whole for stock arj: the half
+  // new set is in a directory of its own
+  EXPECT_EQ(volumes_in(w.target), first);
+  EXPECT_TRUE(w.set_tests_good());
+  EXPECT_TRUE(fs::is_directory(w.target + "/KEEPSAKE.NEW"));
   clear_exit_notes();
   EXPECT_EQ(w.backup("no"), kExitWarning);  // a job that gets no further than its first prompt
-  EXPECT_TRUE(has_note("was killed before its set was whole; the previous set was put back")) << exit_notes();
+  EXPECT_TRUE(has_note("was stopped before its new set was whole; that set was removed")) << exit_notes();
   EXPECT_EQ(files_in(w.target), first);
   EXPECT_TRUE(w.set_tests_good());
 }

@@ -25,32 +25,42 @@ bool batch_word(const std::string& word) {
   return false;
 }
 
-// After a backup's batch file: the new set is kept only when arj wrote it
-// whole and a volume of it is there; otherwise the previous set goes back.
+// After a backup's batch file: the new set, written and tested in a
+// directory of its own beside the root, is put in place only when arj
+// wrote it whole; otherwise it is removed and the root is as it was.
 JobOutcome settle_set(char drive, size_t previous_volumes, JobOutcome outcome) {
   const ChildResult& arj = last_arj_run();
   std::string d = std::string(1, drive) + ":";
-  VolumeSet set;
   std::string why;
   bool whole = arj.started && arj.exit_code == 0 && !arj.signal;
-  bool written = whole && find_volume_set(drive, set, why) && !set.names.empty();
-  if (whole && !written) {
-    add_exit_note("arj archived nothing: no volume was written on " + d);
-    if (outcome == JobOutcome::ALLOK) outcome = JobOutcome::WARNING;
+  std::string before = "the set that was on " + d + " before this backup is what it holds now";
+  if (whole) {
+    switch (place_new_set(why)) {
+      case PlacedSet::placed:
+        return outcome;
+      case PlacedSet::not_flushed:
+        add_exit_note(why + "; the new set is in place, but may not be on the disk");
+        return JobOutcome::DSKFULL;
+      case PlacedSet::nothing:
+        add_exit_note("arj archived nothing: no volume was written on " + d);
+        if (previous_volumes > 0) add_exit_note(before);
+        return outcome == JobOutcome::ALLOK ? JobOutcome::WARNING : outcome;
+      case PlacedSet::not_marked:
+        add_exit_note(why);
+        if (previous_volumes > 0) add_exit_note(before);
+        return JobOutcome::DSKFULL;  // the disk did not take what was written
+      case PlacedSet::stopped:
+        add_exit_note(why);
+        return outcome == JobOutcome::ALLOK ? JobOutcome::FATAL : outcome;
+    }
   }
-  if (written) {
-    if (keep_new_set(drive, why)) return outcome;
-    add_exit_note(why);
-    outcome = JobOutcome::DSKFULL;  // the disk did not take what was written
-  }
-  if (!written && held_set_left_no_room(drive))
+  bool room_short = false;
+  if (!drop_new_set(room_short, why)) add_exit_note("the unfinished new set on " + d + " could not be removed: " + why);
+  if (room_short) {
     add_exit_note("there was no room on " + d + " for the new set beside the previous one");
-  if (put_previous_set_back(drive, why)) {
-    if (previous_volumes > 0) add_exit_note("the set that was on " + d + " before this backup is what it holds now");
-  } else {
-    add_exit_note("the set that was on " + d + " before this backup could not be put back: " + why);
-    if (outcome == JobOutcome::ALLOK) outcome = JobOutcome::FATAL;
+    if (outcome != JobOutcome::ALLOK) outcome = JobOutcome::DSKFULL;
   }
+  if (previous_volumes > 0) add_exit_note(before);
   return outcome;
 }
 
@@ -121,9 +131,9 @@ Step run_job(JobKind kind) {
     open_file("TEMPWORK.BAT", 3, FileMode::output);
     for (const std::string& line : batch_file_lines(kind)) write_text(3, line);
     close_file(3);
-    // the previous set stays whole, aside on the drive, until the new one is
+    // the previous set stays at the root until the new one is whole
     if (backup) {
-      held = hold_previous_set(drive, previous_volumes, why);
+      held = begin_new_set(drive, previous_volumes, why);
       if (!held) add_exit_note(why + "; nothing was run");
       ready = held;
     }

@@ -19,6 +19,7 @@
 #include "platform/staging.h"
 #include "platform/text.h"
 #include "platform/tree_check.h"
+#include "platform/volume_set.h"
 
 namespace {
 struct AdapterState {
@@ -158,7 +159,7 @@ ConvertedLists::~ConvertedLists() {
 bool arj_host_arguments(const std::vector<std::string>& dos_args, ConvertedLists& lists,
                         std::vector<std::string>& host_args, std::string& why) {
   host_args.clear();
-  bool command_seen = false;
+  bool command_seen = false, archive_seen = false;
   for (const std::string& a : dos_args) {
     std::string h;
     if (!command_seen && !a.empty() && a[0] != '-') {
@@ -166,6 +167,19 @@ bool arj_host_arguments(const std::vector<std::string>& dos_args, ConvertedLists
       host_args.push_back("-h*");  // match names without regard to case, as DOS ARJ did
       command_seen = true;
       continue;
+    }
+    // A backup writes its set into the new set's directory that the job
+    // made beside the root of the target ("A:\keepsake.000" there).
+    if (command_seen && !archive_seen && !a.empty() && a[0] != '-') {
+      archive_seen = true;
+      std::string in_new_set;
+      if (same_in_any_case(host_args[0], "a") && a.size() == 15 && a[1] == ':' && a[2] == '\\' &&
+          is_volume_name(a.substr(3)))
+        in_new_set = new_set_volume_path(ucase(a.substr(0, 1))[0], a.substr(3));
+      if (!in_new_set.empty()) {
+        host_args.push_back(in_new_set);
+        continue;
+      }
     }
     if (a.rfind("-x!", 0) == 0) {
       if (!convert_list(a.substr(3), lists, h, why)) return false;
@@ -230,7 +244,9 @@ ChildResult run_arj(const std::vector<std::string>& dos_args) {
     refuse(why);
   } else {
     bool unkept = same_in_any_case(command, "a") && report_what_arj_cannot_keep(host_args, lists);
+    new_set_inherited(true);  // arj writes the new set through the directory's descriptor
     r = run_archiver(host_args, stage);
+    new_set_inherited(false);
     g_adapter.last = r;
     r = as_dos_arj(r);
     // a set that lacks part of the tree is no clean success

@@ -13,6 +13,8 @@ enum ExitStatus {
   kExitPathError = 3,      // ended by the command-line error handler
   kExitInputEnded = 4,     // piped input ran out at a prompt that needs an answer
   kExitBusy = 5,           // another job holds the host directory or the drive
+  kExitTargetInTree = 6,   // the target's root is the host directory or inside its tree
+  kExitNotOurs = 7,        // a bookkeeping name on the target is not the program's own
   kExitWarning = 10,
   kExitFatal = 11,
   kExitDiskFull = 12,

@@ -56,9 +56,7 @@ Prepared prepare(char drive) {
     p.refused = {kExitNoSet, "There is no set on " + d + " (drive " + d + " is not mapped)."};
     return p;
   }
-  if (killed_backup_left(drive))
-    add_exit_note("a backup onto " + d + " was killed before its set was whole: what " + d +
-                  " holds is that backup's; the next backup or restore on " + d + " puts the previous set back");
+  if (std::string left = target_bookkeeping_state(drive); !left.empty()) add_exit_note(left);
   if (!find_volume_set(drive, p.set, why)) {
     bool unreadable = why.rfind("cannot open drive", 0) == 0;
     p.refused = {unreadable ? kExitNoSet : kExitSetDamaged,

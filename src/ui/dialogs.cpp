@@ -8,6 +8,7 @@
 #include "platform/exit_notes.h"
 #include "platform/files.h"
 #include "platform/job_lock.h"
+#include "platform/volume_set.h"
 #include "platform/keyboard.h"
 #include "platform/program_end.h"
 #include "platform/scan_codes.h"
@@ -36,6 +37,24 @@ void lock_or_end(const std::vector<std::string>& dos_dirs) {
   end_program(kExitBusy);
 }
 
+// Ends the program before anything changes when the target cannot be
+// used safely: its root is the host directory or inside its tree (the set
+// would take in its own bookkeeping, and a restore would put that back),
+// or a name the program keeps there is not the program's own.
+void refuse_unsafe_target_or_end(const std::string& host, const std::string& drive) {
+  char letter = ucase(drive).empty() ? 0 : ucase(drive)[0];
+  if (!letter) return;
+  std::string why;
+  if (target_inside_tree(letter, host, why)) {
+    add_exit_note(why + "; nothing was changed");
+    end_program(kExitTargetInTree);
+  }
+  if (!target_bookkeeping_is_ours(letter, why)) {
+    add_exit_note(why + "; nothing was changed");
+    end_program(kExitNotOurs);
+  }
+}
+
 bool yes_or_no(const std::string& key) { return trim(key) == "Y" || trim(key) == "N"; }
 
 void bracketed(int row, const std::string& inner) {
@@ -56,6 +75,7 @@ Step run_dialog(const Dialog& d, std::string& path, std::string& drive, std::str
   // directory or the drive; a second one is refused before it changes
   // anything.
   lock_or_end({host_drive + "\\" + host_dir, drive + ":"});
+  refuse_unsafe_target_or_end(host_drive + "\\" + host_dir, drive);
   probe_host_dir();
   if (path.size() < 3 || path[2] != '\\') {
     report_path_format();
