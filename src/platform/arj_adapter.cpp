@@ -251,7 +251,10 @@ ChildResult run_arj(const std::vector<std::string>& dos_args) {
     r = as_dos_arj(r);
     // a set that lacks part of the tree is no clean success
     if (unkept && r.started && !r.signal && r.exit_code == 0) r.exit_code = 1;
-    if (!r.started) refuse("arj cannot be run (" + std::string(std::strerror(r.spawn_errno)) + "); is it installed?");
+    // only a missing or unrunnable program is a question of installing it
+    bool missing = r.spawn_errno == ENOENT || r.spawn_errno == EACCES || r.spawn_errno == ENOEXEC;
+    if (!r.started)
+      refuse("arj cannot be run (" + std::string(std::strerror(r.spawn_errno)) + ")" + (missing ? "; is it installed?" : ""));
   }
   return r;
 }
