@@ -196,9 +196,9 @@ TEST_F(SecondBackup, NoRoomForBothSetsKeepsThePreviousSet) {
   ASSERT_EQ(w.backup("yes"), 0) << exit_notes();
   auto first = files_in(w.target);
   clear_exit_notes();
-  EXPECT_NE(w.backup("yes"), 0);
+  EXPECT_EQ(w.backup("yes"), kExitDiskFull) << exit_notes();
   EXPECT_TRUE(has_note("no room")) << exit_notes();
-  EXPECT_EQ(files_in(w.target), first);
+  EXPECT_EQ(files_in(w.target), first);  // and no bookkeeping left
   EXPECT_TRUE(w.set_tests_good());
 }
 

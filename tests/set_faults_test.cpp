@@ -334,11 +334,115 @@ TEST_F(SetFaults, ShortOfDescriptors) {
     EXPECT_EQ(out.find("sh: "), std::string::npos) << out;  // the program itself ran
     Held held = what_the_root_holds(w, fresh);
     EXPECT_TRUE(held == Held::previous || held == Held::fresh) << held_text(held) << "\n" << out;
+    EXPECT_EQ(others_in(w.target), std::vector<std::string>{}) << "status " << status << "\n" << out;
+    std::cout << "[ figures  ] ulimit -n " << limit << ": status " << status << ", " << held_text(held) << "\n";
     if (status != 0) {
       EXPECT_EQ(out.find("is it installed?"), std::string::npos) << out;
       EXPECT_EQ(out.find("was killed while it held"), std::string::npos) << out;
     }
     next_job_leaves_one_set(w, fresh, held);
     if (HasFailure()) break;
+  }
+}
+
+namespace {
+// Runs a shell command line as another local user (uid and gid 65533);
+// false when that cannot be done here.
+bool as_other_user(const std::string& command) {
+  return shell("setpriv --reuid=65533 --regid=65533 --clear-groups sh -c '" + command + "'") == 0;
+}
+}  // namespace
+
+// Another local user plants at each bookkeeping name of a shared (mode
+// 1777) target: an empty directory, one holding that user's own volume
+// (marked ready, for the new set's name), a link to such a directory. The
+// victim's backup and restore are refused before anything changes, naming
+// it; the victim's set is untouched, and nothing planted is restored or
+// removed.
+TEST_F(SetFaults, AnotherUsersNamesAreNeverTrusted) {
+  SKIP_WITHOUT_ARJ();
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to plant as a second local user";
+  if (shell("setpriv --reuid=65533 --regid=65533 --clear-groups true") != 0)
+    GTEST_SKIP() << "setpriv cannot switch to a second user here";
+  Weekly w;
+  ASSERT_EQ(w.backup("yes"), 0) << exit_notes();
+  w.first = volumes_in(w.target);
+  chmod(w.root.path().c_str(), 0755);
+  chmod(w.target.c_str(), 01777);
+  // the other user's own set, of the other user's own file
+  std::string theirs = w.root / "theirs";
+  make_dirs(theirs + "/src");
+  write_file(theirs + "/src/EVIL.TXT", "not the victim's\r\n");
+  ASSERT_EQ(shell("cd '" + theirs + "/src' && arj a ../keepsake.000 EVIL.TXT -y >/dev/null"), 0);
+  shell("chown -R 65533:65533 '" + theirs + "' && chmod 0755 '" + theirs + "'");
+  auto host_before = tree_of(w.host);
+  struct Row {
+    const char* name;
+    const char* plant;  // as the other user, in the target
+  };
+  const Row rows[] = {
+      {"KEEPSAKE.OLD", "mkdir KEEPSAKE.OLD"},
+      {"KEEPSAKE.OLD", "mkdir KEEPSAKE.OLD && chmod 700 KEEPSAKE.OLD && cp THEIRS/keepsake.000 KEEPSAKE.OLD/"},
+      {"KEEPSAKE.HLD", "mkdir KEEPSAKE.HLD"},
+      {"KEEPSAKE.HLD", "mkdir -m 700 KEEPSAKE.HLD && cp THEIRS/keepsake.000 KEEPSAKE.HLD/"},
+      {"KEEPSAKE.NEW", "mkdir KEEPSAKE.NEW"},
+      {"KEEPSAKE.NEW", "mkdir -m 700 KEEPSAKE.NEW && cp THEIRS/keepsake.000 KEEPSAKE.NEW/ && : > KEEPSAKE.NEW/READY"},
+      {"KEEPSAKE.OLD", "ln -s THEIRS KEEPSAKE.OLD"},
+      {"KEEPSAKE.HLD", "ln -s THEIRS KEEPSAKE.HLD"},
+      {"KEEPSAKE.NEW", "mkdir -m 700 D && cp THEIRS/keepsake.000 D/ && : > D/READY && ln -s D KEEPSAKE.NEW"},
+      {"KEEPSAKE.NEW", "echo planted > KEEPSAKE.NEW"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.plant);
+    for (auto& e : fs::directory_iterator(w.target))
+      if (!is_volume(e.path().filename().string())) fs::remove_all(e.path());
+    std::string plant = row.plant;
+    for (size_t at; (at = plant.find("THEIRS")) != std::string::npos;) plant.replace(at, 6, theirs);
+    ASSERT_TRUE(as_other_user("cd " + w.target + " && " + plant));
+    auto planted = tree_of(w.target);
+    for (int job = 0; job < 2; ++job) {
+      clear_exit_notes();
+      int status;
+      {
+        StdinFrom in(w.root / "yes");
+        status = job == 0 ? run_program("C:\\CV30 A 360", {"Y"}) : run_program("", {"x", "R", "A", "\r", "Y"});
+      }
+      EXPECT_EQ(status, kExitNotOurs) << exit_notes();
+      EXPECT_NE(exit_notes().find(std::string("A:\\") + row.name + " (" + w.target + "/" + row.name + ")"),
+                std::string::npos)
+          << exit_notes();
+      EXPECT_EQ(volumes_in(w.target), w.first);
+      EXPECT_TRUE(w.stock_arj_tests_root());
+      auto now = tree_of(w.target);
+      EXPECT_EQ(now.size(), planted.size());  // nothing planted removed, nothing added
+      for (const auto& [n, e] : planted) EXPECT_EQ(now[n].data, e.data) << n;
+      auto host_now = tree_of(w.host);
+      host_now.erase("TEST.TMP");  // the menu's probe of the host directory, as ever
+      EXPECT_EQ(host_now.count("EVIL.TXT"), 0u);
+      EXPECT_EQ(host_now.size(), host_before.size());
+      for (const auto& [n, e] : host_before) EXPECT_EQ(host_now[n].data, e.data) << n;  // the log too
+    }
+  }
+}
+
+// A target whose root is in the host tree, or is the host directory: the
+// job is refused before it changes anything, naming both.
+TEST_F(SetFaults, TargetInsideTheTreeIsRefused) {
+  SKIP_WITHOUT_ARJ();
+  for (const char* inside : {"c/CV30/BACKUP", "c/CV30"}) {
+    SCOPED_TRACE(inside);
+    Weekly w;
+    make_dirs(w.root / inside);
+    drive_map('A', w.root / inside);
+    auto before = tree_of(w.host);
+    EXPECT_EQ(w.backup("yes"), kExitTargetInTree) << exit_notes();
+    EXPECT_NE(exit_notes().find("the target A:\\ (" + (w.root / inside) + ")"), std::string::npos) << exit_notes();
+    EXPECT_NE(exit_notes().find("host directory C:\\CV30 (" + w.host + ")"), std::string::npos) << exit_notes();
+    auto after = tree_of(w.host);
+    EXPECT_EQ(after.size(), before.size());  // no log, no TEST.TMP, no set
+    EXPECT_FALSE(exists(w.host + "/KEEPSAKE.LOG"));
+    clear_exit_notes();
+    StdinFrom in(w.root / "yes");
+    EXPECT_EQ(run_program("", {"x", "R", "A", "\r", "Y"}), kExitTargetInTree) << exit_notes();
   }
 }

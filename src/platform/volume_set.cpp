@@ -139,6 +139,8 @@ struct Keep {
   bool bad() const { return !problem.empty(); }
 };
 
+void read_contents(int fd, const std::string& at, Keep& k);
+
 // Looks at name in the root: absent, or a directory this program made (the
 // user's own, open to nobody else, not a link) holding only the program's
 // files (regular, the user's own: volumes and markers).
@@ -173,8 +175,7 @@ Keep inspect(int root, char drive, const char* name) {
   k.foreign = false;
   Fd d(openat(root, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   struct stat now {};
-  std::vector<std::string> names;
-  if (d.fd < 0 || fstat(d.fd, &now) != 0 || !list_dir(d.fd, names)) {
+  if (d.fd < 0 || fstat(d.fd, &now) != 0) {
     k.problem = why_errno("cannot read " + at);
     return k;
   }
@@ -183,22 +184,33 @@ Keep inspect(int root, char drive, const char* name) {
     k.problem = at + " was replaced while it was looked at";
     return k;
   }
+  read_contents(d.fd, at, k);
+  return k;
+}
+
+// What the program's directory open as fd holds: volumes and markers, all
+// regular files of the user's own; anything else makes it foreign.
+void read_contents(int fd, const std::string& at, Keep& k) {
+  std::vector<std::string> names;
+  if (!list_dir(fd, names)) {
+    k.problem = why_errno("cannot read " + at);
+    return;
+  }
   for (std::string& n : names) {
     struct stat e {};
-    bool own_file = fstatat(d.fd, n.c_str(), &e, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(e.st_mode) &&
+    bool own_file = fstatat(fd, n.c_str(), &e, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(e.st_mode) &&
                     e.st_uid == geteuid();
     bool marker = n == kReady || n == kPlaced;
     if (!own_file || !(marker || is_volume_name(n))) {
       k.foreign = true;
       k.problem = at + " holds " + n + ", which keepsake did not put there";
-      return k;
+      return;
     }
     if (n == kReady) k.ready = true;
     else if (n == kPlaced) k.placed = true;
     else k.volumes.push_back(std::move(n));
   }
   in_volume_order(k.volumes);
-  return k;
 }
 
 // What a job of this program can leave at the root.
@@ -498,6 +510,16 @@ bool begin_new_set(char drive, size_t& previous, std::string& why) {
   struct stat made {}, opened {};
   bool made_ok = fstatat(root.fd, kNew, &made, AT_SYMLINK_NOFOLLOW) == 0;
   int dir = openat(root.fd, kNew, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir < 0 && made_ok && S_ISDIR(made.st_mode) && made.st_uid == geteuid()) {
+    // made, but not to be opened (no descriptor left): the empty directory
+    // goes again, and the reason is the real one
+    why = why_errno("cannot open " + named(drive, kNew) + " for the new set");
+    struct stat again {};
+    if (fstatat(root.fd, kNew, &again, AT_SYMLINK_NOFOLLOW) == 0 && again.st_ino == made.st_ino &&
+        again.st_dev == made.st_dev)
+      unlinkat(root.fd, kNew, AT_REMOVEDIR);
+    return false;
+  }
   if (dir < 0 || !made_ok || fstat(dir, &opened) != 0 || opened.st_dev != made.st_dev ||
       opened.st_ino != made.st_ino || opened.st_dev != rst.st_dev || opened.st_uid != geteuid() ||
       (opened.st_mode & 077)) {
@@ -524,20 +546,48 @@ void new_set_inherited(bool inherit) {
   if (g_new.dir >= 0) fcntl(g_new.dir, F_SETFD, inherit ? 0 : FD_CLOEXEC);
 }
 
+namespace {
+// This job's new set as it stands, read through the descriptor the job
+// holds (no other is opened); false when it is no longer the directory the
+// job made.
+bool own_new_set(Found& f, std::string& why) {
+  f = Found{};
+  f.n.name = kNew;
+  f.n.present = true;
+  struct stat now {}, mine {};
+  if (fstatat(g_new.root, kNew, &now, AT_SYMLINK_NOFOLLOW) != 0 || fstat(g_new.dir, &mine) != 0 ||
+      now.st_dev != mine.st_dev || now.st_ino != mine.st_ino) {
+    why = named(g_new.drive, kNew) + " is no longer the directory this job made";
+    return false;
+  }
+  read_contents(g_new.dir, named(g_new.drive, kNew), f.n);
+  struct stat st {};
+  for (const char* other : {kMoving, kAside, kDropped})
+    if (fstatat(g_new.root, other, &st, AT_SYMLINK_NOFOLLOW) == 0 && f.n.problem.empty())
+      f.n.problem = named(g_new.drive, other) + " appeared while arj wrote the new set";
+  if (f.n.bad()) {
+    why = f.n.problem;
+    return false;
+  }
+  f.left = f.n.ready ? Left::ready : Left::unmarked;
+  return true;
+}
+}  // namespace
+
 PlacedSet place_new_set(std::string& why) {
   if (g_new.dir < 0) return PlacedSet::nothing;
   char drive = g_new.drive;
   int root = g_new.root;
   std::string d = std::string(1, drive) + ":";
   // still the very directory this job made, holding a set from .000 on
-  struct stat now {}, mine {};
-  if (fstatat(root, kNew, &now, AT_SYMLINK_NOFOLLOW) != 0 || fstat(g_new.dir, &mine) != 0 ||
-      now.st_dev != mine.st_dev || now.st_ino != mine.st_ino) {
-    why = named(drive, kNew) + " is no longer the directory this job made; the new set was not kept";
-    forget_new_set();
-    return PlacedSet::stopped;
+  Found f;
+  if (!own_new_set(f, why)) {
+    why += "; the new set was not kept";
+    bool dummy = false;
+    std::string ignored;
+    drop_new_set(dummy, ignored);
+    return PlacedSet::not_marked;
   }
-  Found f = survey(root, drive);
   if (f.left == Left::unmarked && f.n.volumes.empty()) {
     bool dummy = false;
     std::string ignored;
@@ -601,13 +651,15 @@ bool drop_new_set(bool& room_short, std::string& why) {
   }
   if (fstatvfs(root, &vfs) == 0)
     room_short = largest > 0 && static_cast<off_t>(vfs.f_bavail * vfs.f_frsize) < largest;
-  struct stat now {}, mine {};
-  bool same = fstatat(root, kNew, &now, AT_SYMLINK_NOFOLLOW) == 0 && fstat(g_new.dir, &mine) == 0 &&
-              now.st_dev == mine.st_dev && now.st_ino == mine.st_ino;
-  Found f = survey(root, drive);
-  bool ok = same && f.left == Left::unmarked;
-  if (!ok) why = same ? f.why : named(drive, kNew) + " is no longer the directory this job made";
-  ok = ok && remove_unmarked(root, f, why);
+  Found f;
+  bool ok = own_new_set(f, why) && f.left == Left::unmarked;
+  if (ok) {
+    for (const std::string& v : f.n.volumes)
+      ok = ok && remove_at(g_new.dir, v, 0, why);
+    ok = ok && remove_at(root, kNew, AT_REMOVEDIR, why);
+  } else if (why.empty()) {
+    why = named(drive, kNew) + " is marked whole";
+  }
   if (ok) {
     std::string flush_why;
     flush(root, drive, flush_why);
