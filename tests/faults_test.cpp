@@ -370,7 +370,7 @@ TEST_F(Faults, KilledKeepsakeTakesArjWithItAndTheNextJobTidies) {
   std::string killed = read_file(f.host + "/KEEPSAKE.LOG");
   ASSERT_EQ(killed.find("Log file closed at "), std::string::npos) << killed;
 
-  for (const auto& e : std::filesystem::directory_iterator(f.s.root / "a")) std::filesystem::remove(e.path());
+  for (const auto& e : std::filesystem::directory_iterator(f.s.root / "a")) std::filesystem::remove_all(e.path());
   Running next = start_keepsake(f, "360");
   ASSERT_GT(next.pid, 0);
   std::string answers = "Y" + read_file(f.s.root / "answers");

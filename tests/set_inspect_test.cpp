@@ -477,17 +477,41 @@ TEST(InspectOptions, OneDriveLetterAndNothingElse) {
   }
 }
 
-// A backup killed half way left its volumes in the root and the previous
-// set aside: the check says whose set it read, and leaves the drive as it
-// is for the next job to put right.
-TEST_F(InspectTest, AKilledBackupsHalfSetIsNamedAsSuch) {
-  make_dirs(drive + "/KEEPSAKE.OLD");
-  for (const char* v : {"keepsake.000", "keepsake.001", "keepsake.002"})
-    fs::rename(drive + "/" + v, drive + "/KEEPSAKE.OLD/" + v);
-  fs::copy_file(g_set->made + "/keepsake.000", drive + "/keepsake.000");  // the killed run's first volume
-  auto before = snapshot(drive);
-  Outcome check = keepsake("--check A");
-  EXPECT_NE(check.status, 0) << check.out;
-  EXPECT_NE(check.err.find("a backup onto A: was killed before its set was whole"), std::string::npos) << check.err;
-  EXPECT_EQ(snapshot(drive), before);  // nothing moved: --check writes nothing
+// A backup killed half way: --check says what state it left, checks what
+// the root holds, and leaves the drive as it is for the next job to put
+// right.
+TEST_F(InspectTest, AKilledBackupsStateIsNamedAsSuch) {
+  struct Row {
+    const char* what;
+    bool whole_at_root;
+    const char* says;
+  };
+  const Row rows[] = {
+      {"killed while arj wrote: half a new set beside the root", true, "stopped before its new set was whole"},
+      {"killed as its marked set came in", false, "finishes putting it in place"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    for (auto& e : fs::directory_iterator(drive)) fs::remove_all(e.path());
+    for (const char* v : {"keepsake.000", "keepsake.001", "keepsake.002"})
+      fs::copy_file(g_set->made + "/" + v, drive + "/" + v);
+    make_dirs(drive + "/KEEPSAKE.NEW");
+    chmod((drive + "/KEEPSAKE.NEW").c_str(), 0700);
+    if (row.whole_at_root) {
+      fs::copy_file(g_set->made + "/keepsake.000", drive + "/KEEPSAKE.NEW/keepsake.000");
+    } else {
+      make_dirs(drive + "/KEEPSAKE.OLD");
+      chmod((drive + "/KEEPSAKE.OLD").c_str(), 0700);
+      for (const char* v : {"keepsake.001", "keepsake.002"}) {
+        fs::rename(drive + "/" + v, drive + "/KEEPSAKE.OLD/" + v);
+        fs::copy_file(g_set->made + "/" + v, drive + "/KEEPSAKE.NEW/" + v);
+      }
+      write_file(drive + "/KEEPSAKE.NEW/READY", "");
+    }
+    auto before = snapshot(drive);
+    Outcome check = keepsake("--check A");
+    EXPECT_EQ(check.status == 0, row.whole_at_root) << check.out << check.err;
+    EXPECT_NE(check.err.find(row.says), std::string::npos) << check.err;
+    EXPECT_EQ(snapshot(drive), before);  // nothing moved: --check writes nothing
+  }
 }

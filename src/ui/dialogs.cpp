@@ -75,7 +75,8 @@ Step run_dialog(const Dialog& d, std::string& path, std::string& drive, std::str
   // directory or the drive; a second one is refused before it changes
   // anything.
   lock_or_end({host_drive + "\\" + host_dir, drive + ":"});
-  refuse_unsafe_target_or_end(host_drive + "\\" + host_dir, drive);
+  // (a path of the wrong form goes back to the menu below)
+  if (path.size() >= 3 && path[2] == '\\') refuse_unsafe_target_or_end(host_drive + "\\" + host_dir, drive);
   probe_host_dir();
   if (path.size() < 3 || path[2] != '\\') {
     report_path_format();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # arj inherits no descriptor of keepsake's beyond 0, 1 and 2 (and, for a
-# backup, the converted exclusion list its -x! names): a stand-in arj lists
+# backup, the converted exclusion list its -x! names and the new set's
+# directory its archive path goes through): a stand-in arj lists
 # its open descriptors, in a real terminal, while a backup and a restore run
 # (the log is open then, and the terminal is keepsake's).
 KEEPSAKE=$(realpath "$1")
@@ -32,7 +33,11 @@ wait_file "$WORK/status"
 [ "$(cat "$WORK/status")" = 0 ] || fail "backup: exit status $(cat "$WORK/status")"
 [ -s "$WORK/fds.a" ] || fail "the stand-in arj was not run for the backup"
 list_fd=$(grep -o -- '-x!/proc/self/fd/[0-9]*' "$WORK/args.a" | grep -o '[0-9]*$') || fail "no list handed to arj: $(cat "$WORK/args.a")"
-[ "$(list "$WORK/fds.a")" = "0 1 2 $list_fd " ] || fail "arj a inherited: $(cat "$WORK/fds.a")"
+# and the directory of the new set, which the archive's path goes through
+set_fd=$(grep -o -- '/proc/self/fd/[0-9]*/keepsake.000' "$WORK/args.a" | grep -o 'fd/[0-9]*' | grep -o '[0-9]*') ||
+  fail "the new set is not written through its directory's descriptor: $(cat "$WORK/args.a")"
+want=$(printf '%s\n' 0 1 2 "$list_fd" "$set_fd" | sort -n | tr '\n' ' ')
+[ "$(list "$WORK/fds.a")" = "$want" ] || fail "arj a inherited: $(cat "$WORK/fds.a")"
 T kill-server
 
 rm -f "$WORK/status"
