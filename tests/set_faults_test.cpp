@@ -339,6 +339,7 @@ TEST_F(SetFaults, ShortOfDescriptors) {
     if (status != 0) {
       EXPECT_EQ(out.find("is it installed?"), std::string::npos) << out;
       EXPECT_EQ(out.find("was killed while it held"), std::string::npos) << out;
+      EXPECT_EQ(out.find("unreadable directory"), std::string::npos) << out;  // every directory is readable
     }
     next_job_leaves_one_set(w, fresh, held);
     if (HasFailure()) break;

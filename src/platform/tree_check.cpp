@@ -58,6 +58,13 @@ bool excludes_every_name_in(const std::vector<std::string>& patterns, const std:
   return false;
 }
 
+// A directory that could not be opened or listed: unreadable, unless the
+// program itself ran short.
+UnkeptKind directory_kind(int err) {
+  return err == EMFILE || err == ENFILE || err == ENOMEM ? UnkeptKind::unchecked_directory
+                                                          : UnkeptKind::unreadable_directory;
+}
+
 struct Walk {
   Walk(const std::vector<std::string>& p, size_t keep) : patterns(p), keep_first(keep) {}
   const std::vector<std::string>& patterns;
@@ -97,7 +104,7 @@ struct Walk {
     std::vector<std::pair<std::string, int>> kept;  // name, DT_* (DT_UNKNOWN: an unreadable file)
     for (;;) {
       ssize_t n = getdents64(fd, buffer.data(), buffer.size());
-      if (n < 0 && !excludes_every_name_in(patterns, rel)) report(rel, UnkeptKind::unreadable_directory);
+      if (n < 0 && !excludes_every_name_in(patterns, rel)) report(rel, directory_kind(errno));
       if (n <= 0) break;
       for (ssize_t off = 0; off < n;) {
         auto* d = reinterpret_cast<struct dirent64*>(buffer.data() + off);
@@ -132,7 +139,7 @@ struct Walk {
           walk(sub, path);
           close(sub);
         } else if (errno != ENOENT && !excludes_every_name_in(patterns, path)) {
-          report(path, UnkeptKind::unreadable_directory);
+          report(path, directory_kind(errno));
         }
         continue;
       }
@@ -155,6 +162,7 @@ const char* unkept_kind_text(UnkeptKind kind) {
     case UnkeptKind::fifo: return "FIFO";
     case UnkeptKind::device: return "device";
     case UnkeptKind::socket: return "socket";
+    case UnkeptKind::unchecked_directory: return "not checked: no descriptor or memory left";
   }
   return "";
 }
@@ -232,7 +240,7 @@ TreeCheck entries_arj_cannot_keep(const std::string& host_dir, const std::vector
   // arj runs in host_dir, reached as a current directory is: through links
   int fd = w.open_listable(AT_FDCWD, host_dir.c_str(), true);
   if (fd < 0) {
-    if (!excludes_every_name_in(exclusion_patterns, "")) w.report("", UnkeptKind::unreadable_directory);
+    if (!excludes_every_name_in(exclusion_patterns, "")) w.report("", directory_kind(errno));
     return w.result;
   }
   w.walk(fd, "");

@@ -12,10 +12,12 @@
 #include <string_view>
 #include <vector>
 
-enum class UnkeptKind { unreadable_directory, unreadable_file, symbolic_link, fifo, device, socket };
+enum class UnkeptKind { unreadable_directory, unreadable_file, symbolic_link, fifo, device, socket, unchecked_directory };
 
 // "unreadable directory", "unreadable file", "symbolic link", "FIFO",
-// "device", "socket".
+// "device", "socket", and for a directory the check could not open for
+// want of descriptors or memory (EMFILE, ENFILE, ENOMEM), which is no
+// fault of the directory, "not checked: no descriptor or memory left".
 const char* unkept_kind_text(UnkeptKind kind);
 
 struct UnkeptEntry {
