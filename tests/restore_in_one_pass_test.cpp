@@ -2,19 +2,25 @@
 // every file of the host tree ends whole, as it was or as the set has it,
 // nothing outside the tree changes, and no staging directory outlives the
 // next job.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
 
+#include "needs_arj.h"
 #include "platform/answer_feed.h"
 #include "platform/exit_notes.h"
 #include "platform/program_end.h"
 #include "platform/staging.h"
-#include "needs_arj.h"
 #include "test_support.h"
 
 namespace {

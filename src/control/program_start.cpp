@@ -1,5 +1,7 @@
 #include "control/program_start.h"
 
+#include <functional>
+
 #include "control/error_handlers.h"
 #include "control/main_menu.h"
 #include "control/state.h"

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <tuple>
+#include <utility>
 
 #include "platform/drives.h"
 #include "platform/host_io.h"

@@ -3,6 +3,8 @@
 // previous one is held aside on the drive (KEEPSAKE.OLD) until the new one
 // is whole, then dropped, or put back when the new one is not.
 #pragma once
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
