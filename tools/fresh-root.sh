@@ -28,9 +28,13 @@ for a in "${archives[@]}"; do
 done
 [ -n "$mirror" ] || { echo "fresh-root: no archive holds $codename itself" >&2; exit 1; }
 
+# Whether anything is mounted at or below the directory $1: such a root
+# is never removed (a bound /dev or checkout would go with it).
+mounted_below() { awk -v d="$(realpath -m "$1")" '$5 == d || index($5, d "/") == 1 { found = 1 } END { exit !found }' /proc/self/mountinfo; }
 if [ -n "${KEEPSAKE_FRESH_ROOT:-}" ]; then
-  root=$KEEPSAKE_FRESH_ROOT
-  rm -rf "$root"
+  root=$(realpath -m "$KEEPSAKE_FRESH_ROOT")
+  if mounted_below "$root"; then echo "fresh-root: something is mounted below $root; not removing it" >&2; exit 1; fi
+  rm -rf --one-file-system "$root"
   mkdir -p "$root"
 else
   root=$(mktemp -d /var/tmp/keepsake-fresh.XXXXXX)
@@ -39,7 +43,11 @@ mounts=()
 cleanup() {
   local i
   for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do umount -l "${mounts[$i]}" 2>/dev/null || true; done
-  [ -n "${KEEPSAKE_FRESH_ROOT:-}" ] || rm -rf --one-file-system "$root"
+  if mounted_below "$root"; then
+    echo "fresh-root: $root still has mounts below it; left in place" >&2
+  elif [ -z "${KEEPSAKE_FRESH_ROOT:-}" ]; then
+    rm -rf --one-file-system "$root"
+  fi
 }
 trap cleanup EXIT
 
@@ -56,21 +64,16 @@ done
 cat "$root/etc/apt/sources.list"
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
 for m in proc sys dev dev/pts; do
-  mount --bind "/$m" "$root/$m"
   mounts+=("$root/$m")
+  mount --bind "/$m" "$root/$m"
 done
-mount -t tmpfs tmpfs "$root/tmp"
 mounts+=("$root/tmp")
+mount -t tmpfs tmpfs "$root/tmp"
 t1=$(date +%s)
 
 # the project as a new user gets it: a clone of the checkout's committed
-# state (the checkout itself is seen read-only, and only while cloning)
-mkdir -p "$root/checkout"
-mount --bind "$src" "$root/checkout"
-mount -o remount,bind,ro "$root/checkout"
-chroot "$root" git -c safe.directory='*' clone -q /checkout /root/keepsake
-umount "$root/checkout"
-rmdir "$root/checkout"
+# state (made from outside: a worktree's repository lies outside the root)
+git clone -q --no-hardlinks "$src" "$root/root/keepsake"
 in_root() { chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin TERM=dumb LANG=C.UTF-8 bash -c "cd /root/keepsake && $1"; }
 
 echo "== fresh root: bash tools/demo.sh --yes"
