@@ -10,12 +10,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "control/state.h"
 #include "fuzz_support.h"
 #include "jobs/batch_file.h"
 #include "platform/exit_notes.h"
 #include "platform/interpreter.h"
+#include "test_support.h"
 
 namespace {
 constexpr int kMaxSteps = 400;

@@ -8,10 +8,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "platform/exit_notes.h"
 #include "platform/program_end.h"
+#include "platform/scan_codes.h"
+#include "test_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -94,9 +94,11 @@ elseif(DPKG_SHLIBDEPS)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS arj)
   set(KEEPSAKE_DEB_INCOMPLETE ON)
-  message(WARNING "dpkg-shlibdeps was not found (package dpkg-dev): cpack -G DEB will refuse to build a .deb "
-                  "that would depend on arj alone. Install dpkg-dev, or give the library dependencies with "
-                  "-DKEEPSAKE_DEB_DEPENDS=\"libc6 (>= ...), libstdc++6 (>= ...)\".")
+  # said when a .deb is asked for (cpack_checks), not at every configuration
+  message(STATUS "dpkg-shlibdeps was not found (package dpkg-dev): no .deb can be made of this build")
+endif()
+if(NOT KEEPSAKE_EMBEDS_TINFO)
+  set(KEEPSAKE_EMBEDS_TINFO OFF)
 endif()
 configure_file(${CMAKE_SOURCE_DIR}/packaging/cpack_checks.cmake.in ${CMAKE_BINARY_DIR}/packaging/cpack_checks.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/packaging/cpack_checks.cmake)

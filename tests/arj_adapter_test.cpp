@@ -2,15 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "control/state.h"
 #include "jobs/batch_file.h"
+#include "needs_arj.h"
 #include "platform/arj_adapter.h"
 #include "platform/drives.h"
 #include "platform/interpreter.h"
 #include "platform/staging.h"
-#include "needs_arj.h"
 #include "test_support.h"
 
 namespace {

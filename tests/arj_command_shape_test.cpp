@@ -3,8 +3,12 @@
 // or a '%' that arj would hand to printf, and arj is not started at all.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "control/state.h"
 #include "jobs/batch_file.h"

@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "needs_arj.h"
@@ -325,4 +326,20 @@ TEST(CommandLine, PipedKeysThenTheRestOfTheInputGoesToArj) {
   EXPECT_EQ(shell(cmd, &out), 0) << out;
   EXPECT_TRUE(exists(root / "a/keepsake.001"));
   EXPECT_NE(out.find("Operation successfully completed with no errors."), std::string::npos);
+}
+
+TEST(CommandLine, APathTheShellTookTheBackslashOutOfIsNamedWithItsQuotedForm) {
+  TempDir root;
+  make_dirs(root / "c/CV30");
+  std::string keepsake = "cd " + root.path() + " && " + KEEPSAKE_BINARY + " --drive C=" + (root / "c");
+  std::string out;
+  // keepsake C:\CV30 A 1440, typed unquoted, reaches the program as C:CV30
+  EXPECT_EQ(shell(keepsake + " C:CV30 A 1440 </dev/null", &out), 3);
+  EXPECT_EQ(out,
+            "keepsake: the path C:CV30 has no \"\\\" after \"C:\": the shell may have removed a backslash; quote "
+            "the path, as in keepsake 'C:\\CV30' A 1440\n"
+            "keepsake: ended: an invalid directory (error 76): C:\\V30\\TEST.TMP\n");
+  // a path as it should be gets no such line
+  EXPECT_EQ(shell(keepsake + " 'C:\\NOPE' A 1440 </dev/null", &out), 3);
+  EXPECT_EQ(out.find("backslash"), std::string::npos) << out;
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "test_support.h"

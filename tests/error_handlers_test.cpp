@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "control/dispatcher.h"
 #include "control/error_handlers.h"
 #include "control/state.h"
 #include "platform/console.h"
 #include "platform/drives.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/program_end.h"
+#include "platform/scan_codes.h"
 #include "platform/text.h"
 #include "test_support.h"
 

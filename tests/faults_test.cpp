@@ -2,27 +2,30 @@
 // that says what happened, the log keeps every earlier record and gets a
 // complete one of its own, no scratch file stays behind, and nothing in the
 // host directory is lost.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <filesystem>
+#include <iostream>
+#include <map>
+#include <string>
 #include <thread>
 
-#include "platform/exit_notes.h"
+#include "needs_arj.h"
 #include "platform/drives.h"
+#include "platform/exit_notes.h"
 #include "platform/interpreter.h"
 #include "platform/program_end.h"
-#include "needs_arj.h"
 #include "test_support.h"
 
 namespace {

@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "platform/drives.h"
 #include "platform/errors.h"
 #include "platform/files.h"

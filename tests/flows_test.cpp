@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "control/state.h"
 #include "platform/console.h"
 #include "platform/program_end.h"
+#include "platform/scan_codes.h"
+#include "test_support.h"
 #include "ui_support.h"
 
 namespace {

@@ -1,14 +1,15 @@
 // The character set of the terminal: UTF-8, raw code page 437 bytes, or
 // one ASCII look-alike per glyph.
-#include "platform/glyphs.h"
-
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "platform/console.h"
+#include "platform/glyphs.h"
 #include "platform/monochrome.h"
 #include "platform/render.h"
+#include "platform/terminfo.h"
 #include "test_support.h"
 
 namespace {

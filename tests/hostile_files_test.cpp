@@ -1,12 +1,14 @@
 // A shared host directory is hostile ground: whatever is planted there (a
 // link, a FIFO, a swapped batch file, a batch file of its own) changes
 // nothing that runs.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "control/error_handlers.h"
 #include "control/program_start.h"

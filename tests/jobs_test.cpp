@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "control/state.h"
 #include "jobs/batch_file.h"
@@ -14,6 +17,7 @@
 #include "platform/exit_notes.h"
 #include "platform/interpreter.h"
 #include "platform/program_end.h"
+#include "platform/scan_codes.h"
 #include "test_support.h"
 
 namespace {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/key_decoder.h"
+#include "platform/scan_codes.h"
 #include "test_support.h"
 
 namespace {

@@ -1,9 +1,15 @@
 // The key tables of the one-key prompts, the dialogs and the path editor.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <string>
+#include <vector>
+
 #include "control/state.h"
 #include "platform/console.h"
+#include "platform/scan_codes.h"
 #include "platform/speaker.h"
+#include "test_support.h"
 #include "ui_support.h"
 
 namespace {

@@ -2,6 +2,9 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <functional>
+#include <string>
+
 #include "control/dispatcher.h"
 #include "control/error_handlers.h"
 #include "control/program_start.h"

@@ -4,11 +4,13 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <string>
 
+#include "needs_arj.h"
 #include "platform/console.h"
 #include "platform/drives.h"
 #include "platform/interpreter.h"
-#include "needs_arj.h"
 #include "test_support.h"
 
 using RealArjJob = HeadlessTest;

@@ -8,14 +8,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
 
+#include "needs_arj.h"
 #include "platform/answer_feed.h"
 #include "platform/exit_notes.h"
 #include "platform/program_end.h"
 #include "platform/staging.h"
-#include "needs_arj.h"
 #include "test_support.h"
 
 namespace {

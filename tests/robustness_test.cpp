@@ -2,8 +2,8 @@
 // cannot be written, a disk that does not take a flush, inputs of hostile
 // size and kind, a flood of keys, closed standard descriptors. Each run is
 // bounded in time and measured for memory.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -11,12 +11,14 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "jobs/batch_file.h"
+#include "jobs/job_outcome.h"
 #include "jobs/log_record.h"
 #include "needs_arj.h"
 #include "platform/errors.h"

@@ -2,6 +2,8 @@
 // the file and the line, exit status 1, never a crash or a silent image.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "test_support.h"
 
 TEST(Screengen, MalformedSourcesAreErrorsWithFileAndLine) {

@@ -15,13 +15,16 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include "needs_arj.h"
 #include "platform/drives.h"
 #include "platform/exit_notes.h"
 #include "platform/interpreter.h"
 #include "platform/program_end.h"
-#include "needs_arj.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

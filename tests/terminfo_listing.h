@@ -2,6 +2,7 @@
 // 80x25 screen (on a terminal of the given rows) can need, with what each
 // does: for the tests that hold the program's bytes against the entry.
 #pragma once
+#include <cstddef>
 #include <map>
 #include <string>
 

@@ -6,9 +6,14 @@
 // text, in the colours the entry allows, with the cursor where it belongs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <ios>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/console.h"

@@ -5,12 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
+#include <utility>
 
 #include "control/dispatcher.h"
 #include "control/program_start.h"
@@ -32,6 +35,7 @@
 #include "platform/program_end.h"
 #include "platform/render.h"
 #include "platform/speaker.h"
+#include "platform/terminfo.h"
 
 TempDir::TempDir() {
   std::string t = (std::filesystem::temp_directory_path() / "keepsake-test.XXXXXX").string();

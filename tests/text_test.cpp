@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/errors.h"
 #include "platform/text.h"
 #include "test_support.h"

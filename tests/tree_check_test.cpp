@@ -1,8 +1,6 @@
 // What arj will not keep of a tree, found before arj runs: the check
 // against trees of every kind of entry, its exclusion patterns against the
 // real arj, and what it reports against what the real arj then stores.
-#include "platform/tree_check.h"
-
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -10,14 +8,20 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "needs_arj.h"
+#include "platform/tree_check.h"
 #include "test_support.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // A real temporary drive C: (C:\CV30, C:\UTIL as the launch directory), a
 // floppy A: and a stand-in arj, for running the panels end to end.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 

@@ -7,6 +7,9 @@
 
 #include <filesystem>
 #include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/drives.h"
 #include "platform/volume_set.h"

@@ -3,8 +3,9 @@
 # C:\CV30 and C:\EXCLUDE.LST) and an empty demo floppy (drive A:) under
 # ./demo, and runs the command-line backup "keepsake 'C:\CV30' A 1440" there
 # (the tree needs two 1440 KB volumes, so arj asks for the next one).
-# Any further arguments replace "'C:\CV30' A 1440" (none: "--menu" for the
-# interactive program).
+# Any further arguments replace "'C:\CV30' A 1440" ("--menu" alone: the
+# interactive program; "--yes" alone: the same backup, answered by the
+# script itself, Y at the confirmation and y at each volume prompt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -31,8 +32,21 @@ if [ ! -d "$demo/C/CV30" ]; then
   printf '*.TMP\r\nDATA\\SCRATCH.*\r\n' > "$demo/C/EXCLUDE.LST"
 fi
 args=("C:\\CV30" A 1440)
+answered=0
 if [ $# -gt 0 ]; then
-  if [ "$1" = --menu ]; then args=(); else args=("$@"); fi
+  case "$1" in
+    --menu) args=() ;;
+    --yes) answered=1 ;;
+    *) args=("$@") ;;
+  esac
 fi
+keepsake=$PWD/build/keepsake
 cd "$demo/C"
-exec "$OLDPWD/build/keepsake" --drive "C=$demo/C" --drive "A=$demo/A" -- "${args[@]}"
+if [ $answered = 1 ]; then
+  # Y for the confirmation, then a y line for each of arj's volume prompts
+  # (the program's own status; the writer may find the pipe closed)
+  set +o pipefail
+  { printf 'Y'; printf 'y\n%.0s' {1..20}; } 2>/dev/null | "$keepsake" --drive "C=$demo/C" --drive "A=$demo/A" -- "${args[@]}"
+  exit "${PIPESTATUS[1]}"
+fi
+exec "$keepsake" --drive "C=$demo/C" --drive "A=$demo/A" -- "${args[@]}"

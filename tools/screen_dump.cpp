@@ -1,5 +1,6 @@
 #include "screen_dump.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/console.h"

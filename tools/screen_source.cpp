@@ -1,8 +1,11 @@
 #include "screen_source.h"
 
 #include <charconv>
+#include <cstddef>
 #include <fstream>
 #include <sstream>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/cp437.h"

@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/terminal.h"
 #include "screen_dump.h"
+#include "ui/screen_images.h"
 
 int main(int argc, char** argv) {
   const ScreenImage* image = nullptr;

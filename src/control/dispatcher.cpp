@@ -1,6 +1,7 @@
 #include "control/dispatcher.h"
 
 #include <string>
+#include <utility>
 
 #include "platform/child.h"
 #include "platform/exit_notes.h"

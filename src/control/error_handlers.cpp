@@ -1,5 +1,7 @@
 #include "control/error_handlers.h"
 
+#include <string>
+
 #include "control/dispatcher.h"
 #include "platform/console.h"
 #include "platform/errors.h"

@@ -1,6 +1,8 @@
 #include "control/main_menu.h"
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "control/error_handlers.h"
 #include "control/state.h"

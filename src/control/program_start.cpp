@@ -1,10 +1,13 @@
 #include "control/program_start.h"
 
+#include <functional>
+
 #include "control/error_handlers.h"
 #include "control/main_menu.h"
 #include "control/state.h"
 #include "platform/command_tail.h"
 #include "platform/errors.h"
+#include "platform/exit_notes.h"
 #include "platform/files.h"
 #include "platform/interpreter.h"
 #include "platform/job_lock.h"
@@ -59,4 +62,12 @@ void parse_command_line() {
   volume_size = trim(size);
   if (volume_size == "AUTO") volume_size = "a";
   host_path = path_token;
+  // "C:CV30": an unquoted backslash that the shell took away
+  if (host_path.size() >= 3 && host_path[1] == ':' && host_path[2] != '\\') {
+    std::string quoted = host_path.substr(0, 2) + "\\" + host_path.substr(2);
+    std::string rest = t.size() > path_token.size() ? t.substr(path_token.size()) : "";
+    add_exit_note("the path " + host_path + " has no \"\\\" after \"" + host_path.substr(0, 2) +
+                  "\": the shell may have removed a backslash; quote the path, as in keepsake '" + quoted + "'" +
+                  (rest.empty() ? "" : " " + trim(rest)));
+  }
 }

@@ -1,3 +1,6 @@
+#include <string>
+
+#include "control/dispatcher.h"
 #include "control/main_menu.h"
 #include "control/state.h"
 #include "platform/console.h"

@@ -1,5 +1,7 @@
 #include "jobs/batch_file.h"
 
+#include <iterator>
+
 #include "control/state.h"
 #include "platform/text.h"
 

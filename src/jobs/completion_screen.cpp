@@ -1,3 +1,7 @@
+#include <string>
+#include <vector>
+
+#include "jobs/job_outcome.h"
 #include "jobs/jobs.h"
 #include "jobs/log_record.h"
 #include "platform/clock.h"

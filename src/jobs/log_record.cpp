@@ -1,5 +1,7 @@
 #include "jobs/log_record.h"
 
+#include <cstddef>
+
 namespace {
 struct Report {
   JobOutcome outcome;

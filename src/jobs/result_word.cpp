@@ -1,5 +1,6 @@
-#include "jobs/job_outcome.h"
+#include <string>
 
+#include "jobs/job_outcome.h"
 #include "platform/program_end.h"
 
 JobOutcome classify_result_word(const std::string& word) {

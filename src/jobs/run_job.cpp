@@ -1,8 +1,15 @@
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "control/dispatcher.h"
 #include "control/state.h"
 #include "jobs/batch_file.h"
+#include "jobs/job_outcome.h"
 #include "jobs/jobs.h"
 #include "jobs/log_record.h"
 #include "platform/arj_adapter.h"
+#include "platform/child.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dos_names.h"

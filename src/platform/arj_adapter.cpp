@@ -5,10 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "platform/arj_command_shape.h"
 #include "platform/console.h"

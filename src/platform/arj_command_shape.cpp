@@ -1,6 +1,7 @@
 #include "platform/arj_command_shape.h"
 
 #include <cctype>
+#include <cstddef>
 #include <functional>
 
 #include "platform/text.h"

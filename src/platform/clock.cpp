@@ -1,5 +1,7 @@
 #include "platform/clock.h"
 
+#include <ctime>
+
 namespace {
 struct ClockState {
   bool fixed = false;  // tests: the time is when, not the time of day

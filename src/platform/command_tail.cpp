@@ -1,5 +1,7 @@
 #include "platform/command_tail.h"
 
+#include <cstddef>
+
 namespace {
 struct CommandTailState {
   std::string tail;

@@ -1,6 +1,7 @@
 // Numbered text files 1-7, as the BASIC run-time offers them. Every failure
 // raises its error number; a failed step has no effect.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 

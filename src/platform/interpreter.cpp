@@ -5,10 +5,13 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "platform/arj_adapter.h"
+#include "platform/child.h"
 #include "platform/console.h"
 #include "platform/dos_names.h"
 #include "platform/drives.h"

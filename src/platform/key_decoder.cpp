@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/scan_codes.h"
+
 namespace {
 enum Mod { kNone, kShift, kCtrl, kAlt };
 

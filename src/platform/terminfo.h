@@ -2,6 +2,7 @@
 // the sequences the renderer and the terminal layer send, and what the
 // terminal does with them. Nothing else of curses is used.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 

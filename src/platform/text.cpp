@@ -1,5 +1,7 @@
 #include "platform/text.h"
 
+#include <cstddef>
+
 #include "platform/errors.h"
 
 std::string ucase(const std::string& s) {

@@ -12,6 +12,8 @@
 // directory in no state the program leaves) is never deleted, emptied or
 // read from.
 #pragma once
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -1,10 +1,14 @@
 #include "ui/dialogs.h"
 
+#include <functional>
+#include <vector>
+
 #include "control/error_handlers.h"
 #include "control/main_menu.h"
 #include "control/state.h"
 #include "jobs/jobs.h"
 #include "platform/console.h"
+#include "platform/errors.h"
 #include "platform/exit_notes.h"
 #include "platform/files.h"
 #include "platform/job_lock.h"

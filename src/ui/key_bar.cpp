@@ -1,5 +1,8 @@
 #include "ui/key_bar.h"
 
+#include <string>
+#include <utility>
+
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/text.h"

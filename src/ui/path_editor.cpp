@@ -1,5 +1,8 @@
 #include "ui/path_editor.h"
 
+#include <cstddef>
+#include <functional>
+
 #include "control/error_handlers.h"
 #include "control/main_menu.h"
 #include "control/state.h"

@@ -1,5 +1,9 @@
 #include "ui/prompts.h"
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "control/state.h"
 #include "platform/console.h"
 #include "platform/scan_codes.h"

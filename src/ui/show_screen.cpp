@@ -1,7 +1,9 @@
 #include "ui/show_screen.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "platform/console.h"
 
