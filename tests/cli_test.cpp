@@ -232,7 +232,7 @@ TEST(CommandLine, AMistypedOptionCreatesNothing) {
       if (e.is_regular_file()) left.push_back(e.path().string());
     if (std::string(bad).rfind("--", 0) == 0) {
       EXPECT_EQ(status, 4) << out;  // it ran, and the input ended at the Y/N question
-      EXPECT_EQ(left, std::vector<std::string>{root / "home/CV30/TEST.TMP"});
+      EXPECT_TRUE(left.empty()) << left[0];  // its probe file went when it ended
       continue;
     }
     EXPECT_EQ(status, 2) << bad;

@@ -85,6 +85,8 @@ const char kUsage[] =
     "   3  ended on an invalid directory or file in a command-line run\n"
     "   4  standard input ended while a prompt waited for an answer\n"
     "   5  another keepsake job was using the host directory or the drive\n"
+    "   6  EXCLUDE.LST is there but cannot be used as the exclusion list (a\n"
+    "      directory, a FIFO, unreadable, over 16 MiB): the backup was refused\n"
     "  10  WARNING: the job was cancelled or arj missed needed files\n"
     "      (--list, --check: stopped at arj's volume prompt or by Ctrl+C)\n"
     "  11  FATAL: arj reported a fatal error, or could not be run\n"

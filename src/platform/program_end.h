@@ -13,6 +13,7 @@ enum ExitStatus {
   kExitPathError = 3,      // ended by the command-line error handler
   kExitInputEnded = 4,     // piped input ran out at a prompt that needs an answer
   kExitBusy = 5,           // another job holds the host directory or the drive
+  kExitExclusionList = 6,  // EXCLUDE.LST is there but cannot be used (a backup refused before its confirmation)
   kExitWarning = 10,
   kExitFatal = 11,
   kExitDiskFull = 12,

@@ -18,6 +18,7 @@
 #include "platform/glyphs.h"
 #include "platform/keyboard.h"
 #include "platform/monochrome.h"
+#include "platform/probe_files.h"
 #include "platform/terminal.h"
 
 bool keep_standard_descriptors_open() {
@@ -63,6 +64,7 @@ void platform_start(const std::vector<std::pair<char, std::string>>& conf_drives
 
 void platform_finish() {
   close_all_files();
+  remove_probe_files();
   int held = termination_signal();
   if (terminal_drawing())
     terminal_finish();
