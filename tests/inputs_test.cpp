@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "needs_arj.h"
+#include "platform/drives.h"
+#include "platform/exclusion_list.h"
 #include "test_support.h"
 
 namespace {
@@ -138,6 +140,29 @@ TEST(ExclusionList, AnUnusableListIsRefusedBeforeTheConfirmation) {
       EXPECT_FALSE(exists(root / "arj-calls"));
     }
   }
+}
+
+// A list its reader may not read is as unusable as a directory: named
+// with the system's reason. (As another user: root reads any file.)
+using UnreadableExclusionList = HeadlessTest;
+TEST_F(UnreadableExclusionList, GivesTheReasonOfTheSystem) {
+  TempDir root;
+  make_dirs(root / "c");
+  write_file(root / "c/EXCLUDE.LST", "*.BAK\r\n");
+  ASSERT_EQ(chmod((root / "c/EXCLUDE.LST").c_str(), 0600), 0);
+  ASSERT_EQ(chmod(root.path().c_str(), 0755), 0);
+  write_file(root / "c/OPEN.LST", "*.BAK\r\n");  // beside it, readable by all: the directory can be reached
+  ASSERT_EQ(chmod((root / "c/OPEN.LST").c_str(), 0644), 0);
+  drive_map('C', root / "c");
+  int status = as_unprivileged([] {
+    ExclusionListState s = exclusion_list_state("C:\\exclude.lst");
+    bool reached = exclusion_list_state("C:\\open.lst").state == ExclusionList::usable;
+    return reached && s.state == ExclusionList::unusable && s.why == "Permission denied" ? 0 : 1;
+  });
+  if (status < 0) GTEST_SKIP() << "cannot run as another user here";
+  if (geteuid() != 0) GTEST_SKIP() << "the list is the test user's own: it can read it";
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(exclusion_list_state("C:\\exclude.lst").state, ExclusionList::usable);  // its owner reads it
 }
 
 // The probe files: the path editor's in a subfolder, the dialog's before a
