@@ -108,6 +108,8 @@ TEST(ExclusionList, AnUnusableListIsRefusedBeforeTheConfirmation) {
   const std::vector<Case> cases = {
       {"a directory", [](const std::string& p) { make_dirs(p); }, "it is a directory"},
       {"a FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, "it is not a regular file"},
+      {"a link to nothing", [](const std::string& p) { ASSERT_EQ(symlink("gone.lst", p.c_str()), 0); },
+       "it is a link to nothing"},
       {"too large",
        [](const std::string& p) {
          write_file(p, "");

@@ -21,7 +21,15 @@ ExclusionListState look(const std::string& dos, bool keep_open) {
   // never waited on (a FIFO), never through a device: looked at first
   struct stat st {};
   if (stat(s.host.c_str(), &st) != 0) {
-    if (errno == ENOENT) return s;
+    int err = errno;
+    struct stat link {};
+    if (err == ENOENT && lstat(s.host.c_str(), &link) == 0) {
+      s.state = ExclusionList::unusable;
+      s.why = "it is a link to nothing";
+      return s;
+    }
+    if (err == ENOENT) return s;
+    errno = err;
     s.state = ExclusionList::unusable;
     s.why = std::strerror(errno);
     return s;
