@@ -1,7 +1,7 @@
 // The user's exclusion list, EXCLUDE.LST in the root of the host drive, as
 // the archiver is to get it: there and usable, not there (nothing is
-// excluded), or there but unusable (a directory, a FIFO, a link to nothing, unreadable, too
-// large), which no job may run with.
+// excluded), or there but unusable (a directory, a FIFO, a link to
+// nothing, unreadable, too large), which no job may run with.
 #pragma once
 #include <string>
 
