@@ -172,7 +172,7 @@ bool next_key(std::string& key) {
     if (g_keyboard.source == KeySource::terminal && !g_keyboard.ended) {
       fill_from_terminal();
       g_keyboard.queue.clear();
-    } else if (!g_keyboard.ended || g_keyboard.source != KeySource::terminal) {
+    } else if (!keyboard_input_ended()) {
       wait_for_screen();
     }
     g_keyboard.mask = nullptr;
