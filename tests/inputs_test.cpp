@@ -205,11 +205,13 @@ TEST(ProbeFiles, NoneIsLeftOrArchivedAfterThePathEditorABackupAndARestore) {
   EXPECT_EQ(probe_files_below(root / "c"), std::vector<std::string>{"CV30/SUB/TEST.TMP"});
   // a probe file written to while the program runs is no longer its own
   // empty one: it stays (the input waits until the probe is there)
-  ASSERT_EQ(shell(base + "{ printf 'xpC:\\\\CV30\\\\DATA\\r'; while [ ! -e c/CV30/DATA/TEST.TMP ]; do sleep 0.05; done; "
+  ASSERT_EQ(shell(base + "{ printf 'xpC:\\\\CV30\\\\DATA\\r'; for i in $(seq 200); do [ -e c/CV30/DATA/TEST.TMP ] && break; sleep 0.05; done; "
+                         "[ -e c/CV30/DATA/TEST.TMP ] || echo 'no probe file' >&2; "
                          "echo written > c/CV30/DATA/TEST.TMP; printf E; } | " + k,
                   &out),
             0)
       << out;
+  EXPECT_EQ(out.find("no probe file"), std::string::npos) << out;
   EXPECT_EQ(read_file(root / "c/CV30/DATA/TEST.TMP"), "written\n");
 }
 
