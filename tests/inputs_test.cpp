@@ -231,9 +231,11 @@ TEST(HostDirectory, IsListedOncePerJob) {
   std::string fake = fake_arj_dir(root);
   std::string host = std::filesystem::canonical(root / "c/CV30").string();
   // strace follows keepsake alone (not arj): each pass over the host
-  // directory ends with the getdents64 that returns 0
+  // directory ends with the getdents64 that returns 0 (LeakSanitizer, in a
+  // sanitizer build, cannot work under ptrace)
   std::string out;
-  ASSERT_EQ(shell("cd " + root.path() + " && printf 'Y' | env PATH=" + fake + ":$PATH strace -y -e trace=getdents64 -o " +
+  ASSERT_EQ(shell("cd " + root.path() + " && printf 'Y' | env PATH=" + fake +
+                      ":$PATH ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0 strace -y -e trace=getdents64 -o " +
                       (root / "trace") + " " + keepsake(root) + " 'C:\\CV30' A 1440",
                   &out),
             0)
