@@ -215,6 +215,30 @@ TEST(ProbeFiles, NoneIsLeftOrArchivedAfterThePathEditorABackupAndARestore) {
   EXPECT_EQ(read_file(root / "c/CV30/DATA/TEST.TMP"), "written\n");
 }
 
+// With nothing drawn (output not a terminal), a SIGTERM or SIGHUP at the
+// menu still takes the probe files with it, and ends the program as before.
+TEST(ProbeFiles, GoWhenASignalEndsARunWithoutAScreen) {
+  TempDir root;
+  make_dirs(root / "c/CV30/DATA");
+  make_dirs(root / "a");
+  for (const char* sig : {"TERM", "HUP"}) {
+    SCOPED_TRACE(sig);
+    std::filesystem::remove(root / "keys");
+    std::string script = "cd " + root.path() + " && mkfifo keys\n"
+                         "{ printf 'xpC:\\\\CV30\\\\DATA\\r'; exec sleep 30; } > keys & writer=$!\n" +
+                         keepsake(root) + " < keys > out 2>&1 & k=$!\n"
+                         "for i in $(seq 200); do [ -e c/CV30/DATA/TEST.TMP ] && break; sleep 0.05; done\n"
+                         "[ -e c/CV30/DATA/TEST.TMP ] && echo probed\n"
+                         "kill -" + sig + " $k; wait $k; echo \"status=$?\"; kill $writer\n";
+    write_file(root / "run.sh", script);
+    std::string out;
+    shell("bash " + (root / "run.sh"), &out);
+    EXPECT_NE(out.find("probed\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(std::string("status=") + (std::string(sig) == "TERM" ? "143" : "129")), std::string::npos) << out;
+    EXPECT_FALSE(exists(root / "c/CV30/DATA/TEST.TMP"));
+  }
+}
+
 // One listing of the host directory serves the whole job: the check of the
 // tree and every name looked up in it, with 100,000 names there.
 TEST(HostDirectory, IsListedOncePerJob) {

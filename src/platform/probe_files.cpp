@@ -20,6 +20,12 @@ constexpr int kMaxProbes = 256;
 Probe g_probes[kMaxProbes];
 volatile sig_atomic_t g_count = 0;
 
+void on_ending_signal(int sig) {
+  remove_probe_files();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
 bool still_own(const Probe& p) {
   struct stat st {};
   return lstat(p.path, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == p.dev && st.st_ino == p.ino &&
@@ -46,6 +52,18 @@ void remove_probe_files() {
   g_count = 0;
   for (int i = 0; i < n; ++i)
     if (still_own(g_probes[i])) unlink(g_probes[i].path);
+}
+
+void remove_probe_files_on_signals() {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    struct sigaction now {};
+    if (sigaction(sig, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) continue;  // ignored, or taken already
+    struct sigaction sa {};
+    sa.sa_handler = on_ending_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND;
+    sigaction(sig, &sa, nullptr);
+  }
 }
 
 std::vector<std::string> probe_files_below(const std::string& host_dir) {

@@ -13,6 +13,10 @@ void probe_file_created(const std::string& host_path, int fd);
 // forgets them all. Async-signal-safe (called from the fatal signals'
 // handler as well as at the normal end).
 void remove_probe_files();
+// Where no handler of the program's own takes them (nothing drawn on a
+// terminal), SIGINT, SIGTERM, SIGHUP and SIGQUIT still remove the probe
+// files before they end the program as they would have.
+void remove_probe_files_on_signals();
 // The probe files still the program's own below host_dir (not in it: the
 // backup deletes that one first), as paths relative to it (host form).
 std::vector<std::string> probe_files_below(const std::string& host_dir);
