@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_io.h"
 #include "platform/tree_check.h"
 
 namespace {
@@ -138,6 +139,9 @@ int main(int argc, char** argv) {
   std::vector<long long> check_cpu, check_wall, arj_cpu, arj_wall;
   size_t reported = 0;
   for (int r = 0; r < runs; ++r) {
+    // each run lists the host directory itself, as a job's first look does
+    // (a job's later lookups share that listing)
+    forget_directory_listings();
     long long c0 = own_cpu_ns(), w0 = wall_ns();
     TreeCheck c = entries_arj_cannot_keep(host, patterns);
     check_wall.push_back(wall_ns() - w0);

@@ -233,7 +233,7 @@ TEST(CommandLine, AMistypedOptionCreatesNothing) {
       if (e.is_regular_file()) left.push_back(e.path().string());
     if (std::string(bad).rfind("--", 0) == 0) {
       EXPECT_EQ(status, 4) << out;  // it ran, and the input ended at the Y/N question
-      EXPECT_EQ(left, std::vector<std::string>{root / "home/CV30/TEST.TMP"});
+      EXPECT_TRUE(left.empty()) << left[0];  // its probe file went when it ended
       continue;
     }
     EXPECT_EQ(status, 2) << bad;
@@ -282,13 +282,14 @@ TEST(CommandLine, DrivesFromADosboxConfiguration) {
   make_dirs(root / "dosbox/drive_c/CV30");
   make_dirs(root / "elsewhere");
   write_file(root / "dosbox/dosbox.conf",
-             "[sdl]\nfullscreen=false\n[autoexec]\n# mounts\nmount c drive_c\nimgmount d game.iso -t iso\nc:\n"
+             "[sdl]\nfullscreen=false\n[autoexec]\n# mounts\nmount c dosbox/drive_c\nimgmount d game.iso -t iso\nc:\n"
              "@echo off\nmount c ../elsewhere\nexit\n");
   write_file(root / "bad.conf", "[autoexec]\nmount c ~/dos\n[autoexec\n");
   std::string base = "cd " + root.path() + " && HOME=" + root.path() + " ";
   std::string keepsake = std::string(KEEPSAKE_BINARY) + " --dosbox-conf " + (root / "dosbox/dosbox.conf");
   std::string out;
-  // C: is the configuration's drive_c, so C:\CV30 exists: the dialog
+  // C: is drive_c below the directory it runs in (as DOSBox reads a
+  // relative path), so C:\CV30 exists: the dialog
   // waits for Y or N (and the input ends there)
   EXPECT_EQ(shell(base + keepsake + " 'C:\\CV30' A 1440 </dev/null", &out), 4) << out;
   EXPECT_NE(out.find("keepsake: " + (root / "dosbox/dosbox.conf") + ":6: imgmount ignored"), std::string::npos) << out;

@@ -4,16 +4,19 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "test_support.h"
 
 namespace {
 const std::string kHome = "/home/keeper";
-const std::string kConfDir = "/home/keeper/.dosbox";
+const std::string kWorkingDir = "/home/keeper/games";  // where DOSBox was started
 
 DosboxConf autoexec(const std::string& lines) {
-  return parse_dosbox_conf("[sdl]\nfullscreen=false\n\n[autoexec]\n" + lines, "dosbox.conf", kConfDir, kHome);
+  return parse_dosbox_conf("[sdl]\nfullscreen=false\n\n[autoexec]\n" + lines, "dosbox.conf", kWorkingDir, kHome);
 }
 
 struct MountCase {
@@ -37,9 +40,12 @@ const MountCase kMountCases[] = {
     {"mount c \"/home/keeper/My DOS\"", 'C', "/home/keeper/My DOS", ""},
     {"mount c \"~/dos games\"", 'C', "/home/keeper/dos games", ""},
     {"mount c /home/keeper/\"dos games\"", 'C', "/home/keeper/dos games", ""},
-    {"mount c dos", 'C', "/home/keeper/.dosbox/dos", ""},
-    {"mount c ./drive_c", 'C', "/home/keeper/.dosbox/./drive_c", ""},
-    {"mount c ../dos", 'C', "/home/keeper/.dosbox/../dos", ""},
+    {"mount c dos", 'C', "/home/keeper/games/dos", ""},
+    {"mount c ./drive_c", 'C', "/home/keeper/games/./drive_c", ""},
+    {"mount c ../dos", 'C', "/home/keeper/games/../dos", ""},
+    {"mount c \"../dos\"", 'C', "/home/keeper/games/../dos", ""},
+    {"mount c ~root/dos", 'C', "/root/dos", ""},
+    {"mount c 'dos'", 'C', "/home/keeper/games/'dos'", ""},
     // Z:\MOUNT.COM is the same program, by any of its names
     {"z:\\mount.com c /srv/dos", 'C', "/srv/dos", ""},
     {"MOUNT.COM c /srv/dos", 'C', "/srv/dos", ""},
@@ -196,7 +202,7 @@ TEST(DosboxConf, ALetterIsFreeAgainOnlyAfterAnUnmount) {
 TEST(DosboxConf, AMountOfAMissingDirectoryLeavesTheLetterFree) {
   // DOSBox: "Directory /srv/gone doesn't exist." and C: stays free for the next mount
   auto exists = [](const std::string& d) { return d != "/srv/gone"; };
-  DosboxConf conf = parse_dosbox_conf("[autoexec]\nmount c /srv/gone\nmount c /srv/dos\n", "dosbox.conf", kConfDir,
+  DosboxConf conf = parse_dosbox_conf("[autoexec]\nmount c /srv/gone\nmount c /srv/dos\n", "dosbox.conf", kWorkingDir,
                                       kHome, exists);
   ASSERT_EQ(conf.mounts.size(), 1u);
   EXPECT_EQ(conf.mounts[0].dir, "/srv/dos");
@@ -204,17 +210,32 @@ TEST(DosboxConf, AMountOfAMissingDirectoryLeavesTheLetterFree) {
   EXPECT_EQ(conf.notes[0], "dosbox.conf:2: not a directory, drive C: not mapped: /srv/gone");
 }
 
+// The current directory while the program runs from it, for a test.
+struct InDirectory {
+  std::string old;
+  explicit InDirectory(const std::string& dir) {
+    char buf[4096];
+    old = getcwd(buf, sizeof buf) ? buf : "/";
+    if (chdir(dir.c_str()) != 0) ADD_FAILURE() << dir;
+  }
+  ~InDirectory() {
+    if (chdir(old.c_str()) != 0) ADD_FAILURE() << old;
+  }
+};
+
 TEST(DosboxConf, ReadingAFile) {
   TempDir root;
   make_dirs(root / "conf");
+  make_dirs(root / "run/drive_c");
   make_dirs(root / "conf/drive_c");
   write_file(root / "conf/dosbox-0.74.conf",
              "[autoexec]\nmount c drive_c\nmount d \"" + (root / "gone") + "\"\nimgmount e cd.iso -t iso\n");
+  InDirectory in(root / "run");  // relative to where it runs, not to the configuration
   DosboxConf conf = read_dosbox_conf(root / "conf/dosbox-0.74.conf");
   EXPECT_EQ(conf.error, "");
   ASSERT_EQ(conf.mounts.size(), 1u);
   EXPECT_EQ(conf.mounts[0].letter, 'C');
-  EXPECT_EQ(conf.mounts[0].dir, root / "conf/drive_c");
+  EXPECT_EQ(conf.mounts[0].dir, std::filesystem::canonical(root.path()).string() + "/run/drive_c");
   ASSERT_EQ(conf.notes.size(), 2u);
   // in the order of the lines
   EXPECT_NE(conf.notes[0].find(":3: not a directory, drive D: not mapped"), std::string::npos) << conf.notes[0];
@@ -223,5 +244,87 @@ TEST(DosboxConf, ReadingAFile) {
     DosboxConf missing = read_dosbox_conf(bad);
     EXPECT_NE(missing.error.find("cannot read"), std::string::npos) << bad;
   }
+}
+
+// What each directory of the real DOSBox's drives holds: the name of the
+// one marker file (NAME.MRK) its "dir" shows, from the file it wrote.
+std::string dosbox_marker(const std::string& listing_file) {
+  std::istringstream in(read_file(listing_file));
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string name, ext;
+    if (words >> name >> ext && ext == "MRK") return name;
+  }
+  return "";
+}
+
+// The same, for the host directory the reader mapped.
+std::string reader_marker(const std::string& dir) {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+    if (e.path().extension() == ".MRK") return e.path().stem().string();
+  return "";
+}
+
+// The reader against Debian's real dosbox, run headless: every kind of
+// mount path maps the letter to the directory DOSBox itself uses (or to
+// none where DOSBox mounts nothing). DOSBox starts in run/work, away from
+// the configuration's directory, where the same names hold other markers.
+TEST(DosboxConf, AgreesWithTheRealDosbox) {
+  if (std::system("command -v dosbox >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "dosbox is not installed (apt-get install dosbox)";
+  TempDir root;
+  const std::string top = std::filesystem::canonical(root.path()).string();
+  // directory -> its marker; conf/ mirrors run/work/ to tell the two apart
+  const std::vector<std::pair<std::string, std::string>> dirs = {
+      {"run/work/dos", "WDOS"},     {"conf/dos", "CDOS"},         {"run/work/sp dir", "WSPACE"},
+      {"conf/sp dir", "CSPACE"},    {"run/other", "ROTHER"},      {"other", "OTHER"},
+      {"home/hdos", "HDOS"},        {"home", "HOME"},             {"run/work", "WORK"},
+      {"conf", "CONF"},             {"run/work/sub/x", "SUBX"},   {"conf/sub", "CSUB"}};
+  for (const auto& [d, m] : dirs) {
+    make_dirs(root / d);
+    write_file(root / (d + "/" + m + ".MRK"), "");
+  }
+  make_dirs(root / "out");
+  // letter -> mount path, as written in the configuration
+  const std::vector<std::pair<char, std::string>> mounts = {
+      {'C', "dos"},           {'D', "~/hdos"},       {'E', "\"sp dir\""},    {'F', "../other"},
+      {'G', "sub/../dos"},    {'H', "~"},            {'I', "\"~/hdos\""},    {'J', "'dos'"},
+      {'K', "nosuch/../dos"}, {'L', "."},            {'M', "\"dos"},         {'N', "sub/x/../.."},
+      {'P', "~nosuchuser/x"}, {'Q', "./dos/"},       {'R', "\"../other\""}};
+  std::string conf = "[autoexec]\nmount o \"" + top + "/out\"\n";
+  for (const auto& [l, path] : mounts) conf += std::string("mount ") + l + " " + path + "\n";
+  for (const auto& [l, path] : mounts) conf += std::string("dir ") + l + ":\\ > o:\\" + l + ".TXT\n";
+  conf += "exit\n";
+  write_file(root / "conf/dosbox.conf", conf);
+  std::string out;
+  ASSERT_EQ(shell("cd '" + top + "/run/work' && HOME='" + top + "/home' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
+                      "timeout 120 dosbox -conf ../../conf/dosbox.conf >/dev/null 2>&1",
+                  &out),
+            0)
+      << out;
+  ASSERT_TRUE(exists(root / "out/C.TXT")) << "dosbox wrote no listing";
+  DosboxConf read;
+  {
+    InDirectory in(top + "/run/work");
+    const char* old_home = std::getenv("HOME");
+    std::string saved = old_home ? old_home : "";
+    setenv("HOME", (top + "/home").c_str(), 1);
+    read = read_dosbox_conf("../../conf/dosbox.conf");
+    setenv("HOME", saved.c_str(), 1);
+  }
+  ASSERT_EQ(read.error, "");
+  for (const auto& [l, path] : mounts) {
+    SCOPED_TRACE(std::string("mount ") + l + " " + path);
+    std::string real = dosbox_marker(root / (std::string("out/") + l + ".TXT"));
+    std::string ours;  // "" for a letter left free, as DOSBox's dir then lists nothing
+    for (const DosboxMount& m : read.mounts)
+      if (m.letter == l) ours = reader_marker(m.dir);
+    EXPECT_EQ(ours, real);
+  }
+  // the rule found: relative to DOSBox's working directory
+  EXPECT_EQ(dosbox_marker(root / "out/C.TXT"), "WDOS");
+  EXPECT_EQ(dosbox_marker(root / "out/E.TXT"), "WSPACE");
+  EXPECT_EQ(dosbox_marker(root / "out/I.TXT"), "HDOS");
 }
 }  // namespace

@@ -219,7 +219,7 @@ TEST_F(Robustness, HostileInputFilesAreRefusedAtOnce) {
   struct Row {
     const char* what;
     void (*make)(const JobSetup& s, const std::string& conf);
-    bool job;  // the exclusion list: a backup that arj never starts
+    bool job;  // the exclusion list: a backup refused before its confirmation
     const char* reason;
   };
   const Row rows[] = {
@@ -236,10 +236,10 @@ TEST_F(Robustness, HostileInputFilesAreRefusedAtOnce) {
          std::filesystem::remove(j.root / "c/EXCLUDE.LST");
          ASSERT_EQ(mkfifo((j.root / "c/EXCLUDE.LST").c_str(), 0644), 0);
        },
-       true, "arj was not started: C:\\exclude.lst is not a regular file"},
+       true, "cannot be used as the exclusion list: it is not a regular file; nothing was changed"},
       {"a 1 GB sparse EXCLUDE.LST",
        [](const JobSetup& j, const std::string&) { sparse_file(j.root / "c/EXCLUDE.LST", 1LL << 30); }, true,
-       "arj was not started: C:\\exclude.lst is larger than 16 MiB, too large for an exclusion list"},
+       "cannot be used as the exclusion list: it is larger than 16 MiB; nothing was changed"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -249,7 +249,7 @@ TEST_F(Robustness, HostileInputFilesAreRefusedAtOnce) {
     if (!row.job) l.args.insert(l.args.begin(), {"--dosbox-conf", conf});
     l.limit_seconds = 5;
     Ran r = run_keepsake(l, s.root / "out");
-    EXPECT_EQ(r.status, row.job ? kExitFatal : kExitUsage) << r.out;
+    EXPECT_EQ(r.status, row.job ? kExitExclusionList : kExitUsage) << r.out;
     EXPECT_NE(r.out.find(row.reason), std::string::npos) << r.out;
     EXPECT_LT(r.seconds, 1.0);
     EXPECT_LT(r.max_rss_kb, kSmallRssKb);

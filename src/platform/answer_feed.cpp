@@ -80,6 +80,7 @@ void answer_feed_run(AnswerFeed& feed) {
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, &old);
   std::string tail;  // its output since the last line end
+  bool broken_pipe = false;
   char buf[65536];
   for (bool asked = false;;) {
     struct pollfd p {feed.from_program, POLLIN, 0};
@@ -106,7 +107,15 @@ void answer_feed_run(AnswerFeed& feed) {
     ssize_t got = read(feed.from_program, buf, sizeof buf);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
-    write_all(STDOUT_FILENO, buf, static_cast<size_t>(got));
+    // a standard output nobody reads any more is what it would have been
+    // to the program writing it itself: a SIGPIPE, passed on to it
+    if (write_all(STDOUT_FILENO, buf, static_cast<size_t>(got)) != static_cast<size_t>(got) && errno == EPIPE &&
+        !broken_pipe) {
+      broken_pipe = true;
+      sigaction(SIGPIPE, &old, nullptr);
+      raise(SIGPIPE);
+      sigaction(SIGPIPE, &ignore, nullptr);
+    }
     std::string chunk(buf, static_cast<size_t>(got));
     size_t nl = chunk.rfind('\n');
     tail = nl == std::string::npos ? tail + chunk : chunk.substr(nl + 1);

@@ -15,8 +15,10 @@
 #include "platform/console.h"
 #include "platform/dos_names.h"
 #include "platform/drives.h"
+#include "platform/exclusion_list.h"
 #include "platform/exit_notes.h"
 #include "platform/host_io.h"
+#include "platform/probe_files.h"
 #include "platform/staging.h"
 #include "platform/text.h"
 #include "platform/tree_check.h"
@@ -43,29 +45,28 @@ bool host_path_for(const std::string& dos, std::string& host, std::string& why) 
   return true;
 }
 
-// The user's DOS list (CR LF, backslashes) as arj on Linux reads it.
+// The user's DOS list (CR LF, backslashes) as arj on Linux reads it; out
+// is left empty when there is no list (nothing is excluded, as a note says).
 bool convert_list(const std::string& dos, ConvertedLists& lists, std::string& out, std::string& why) {
   std::string host;
   if (!host_path_for(dos, host, why)) return false;
   // the user's list may be anything: never wait on a FIFO, never read a
   // device, never more than a real list ever holds
-  bool refused = false;
-  int in = open_without_waiting(host, O_RDONLY, 0, OpenRule{true, true}, &refused);
-  if (in < 0 && refused) {
-    why = dos + " is not a regular file";
-    return false;
-  }
-  if (in < 0) {
-    out = host;  // arj reports the missing list itself
+  ExclusionListState list = open_exclusion_list(dos);
+  if (list.state == ExclusionList::missing) {
+    add_exit_note("there is no " + exclusion_list_name(dos, list) + ": nothing was excluded");
+    out.clear();
     return true;
   }
+  if (list.state == ExclusionList::unusable) {
+    why = exclusion_list_name(dos, list) + " cannot be used as the exclusion list: " + list.why;
+    return false;
+  }
   std::string text;
-  struct stat st {};
-  bool small = fstat(in, &st) == 0 && st.st_size <= kMaxListBytes && read_all(in, text, kMaxListBytes) &&
-               text.size() <= static_cast<size_t>(kMaxListBytes);
-  close(in);
+  bool small = read_all(list.fd, text, kMaxListBytes) && text.size() <= static_cast<size_t>(kMaxListBytes);
+  close(list.fd);
   if (!small) {
-    why = dos + " is larger than 16 MiB, too large for an exclusion list";
+    why = exclusion_list_name(dos, list) + " cannot be used as the exclusion list: it could not be read whole";
     return false;
   }
   std::string conv;
@@ -103,13 +104,14 @@ std::string how_arj_ended(const ChildResult& r) {
 // its target, never into the target itself (the staging module puts the
 // files in place once the job has seen the outcome): arj starts in that
 // directory, given as a descriptor that no rename or link can redirect,
-// and extracts into "./". Its volume questions get one piped line each.
+// and extracts into "./". Its questions get one piped line each, in a
+// backup as in a restore: arj never takes the answers meant for later.
 ChildResult run_archiver(std::vector<std::string> host_args, int stage_fd) {
   ChildOptions options;
+  options.feed_answers = true;
   if (stage_fd >= 0) {
     host_args.back() = "./";
     options.dir_fd = stage_fd;
-    options.feed_answers = true;
   }
   ChildResult r = run_child("arj", host_args, options);
   if (r.started && (r.exit_code != 0 || r.signal)) add_exit_note(how_arj_ended(r));
@@ -184,7 +186,7 @@ bool arj_host_arguments(const std::vector<std::string>& dos_args, ConvertedLists
     }
     if (a.rfind("-x!", 0) == 0) {
       if (!convert_list(a.substr(3), lists, h, why)) return false;
-      host_args.push_back("-x!" + h);
+      if (!h.empty()) host_args.push_back("-x!" + h);
     } else if (a.rfind("-ji", 0) == 0 || a.rfind("-w", 0) == 0) {
       size_t n = a[1] == 'j' ? 3 : 2;
       if (!host_path_for(a.substr(n), h, why)) return false;
@@ -211,7 +213,15 @@ bool arj_host_arguments(const std::vector<std::string>& dos_args, ConvertedLists
   // are gone by then, and arj matches a name without a path in every
   // directory, so excluding those would only drop the user's own files of
   // those names from the subdirectories.
-  if (!host_args.empty() && same_in_any_case(host_args[0], "a")) host_args.push_back("-xTEMPWORK.BAT");
+  if (!host_args.empty() && same_in_any_case(host_args[0], "a")) {
+    host_args.push_back("-xTEMPWORK.BAT");
+    // The probe files this run made below the tree, each by its own path
+    // (a '%', which arj must never see, matched as any one character).
+    for (std::string rel : probe_files_below(current_dir_host(current_drive()))) {
+      std::replace(rel.begin(), rel.end(), '%', '?');
+      host_args.push_back("-x" + rel);
+    }
+  }
   return true;
 }
 

@@ -1,10 +1,12 @@
 #include "platform/dosbox_conf.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <climits>
 #include <cstdlib>
 
 #include "platform/host_io.h"
@@ -77,15 +79,23 @@ char drive_letter(const std::string& d) {
   return l >= 'A' && l <= 'Z' ? l : 0;
 }
 
-std::string host_path(const std::string& p, const std::string& conf_dir, const std::string& home) {
-  std::string r;
-  if (p == "~" || p.rfind("~/", 0) == 0)
+// As DOSBox 0.74's mount takes a directory: "~" and "~/..." under home,
+// "~user/..." under that user's home directory (an unknown user's stays as
+// written), anything not absolute then relative to DOSBox's working
+// directory (not the configuration's); ".." is left to the file system.
+std::string host_path(const std::string& p, const std::string& working_dir, const std::string& home) {
+  std::string r = p;
+  if (p == "~" || p.rfind("~/", 0) == 0) {
     r = home + p.substr(1);
-  else if (!p.empty() && p[0] == '/')
-    r = p;
-  else {
-    std::string base = conf_dir.empty() ? std::string(".") : conf_dir;
-    r = base + (base.back() == '/' ? "" : "/") + p;
+  } else if (!p.empty() && p[0] == '~') {
+    size_t end = p.find('/');
+    std::string user = p.substr(1, end == std::string::npos ? std::string::npos : end - 1);
+    if (const passwd* pw = getpwnam(user.c_str()); pw && pw->pw_dir)
+      r = pw->pw_dir + (end == std::string::npos ? std::string() : p.substr(end));
+  }
+  if (r.empty() || r[0] != '/') {
+    std::string base = working_dir.empty() ? std::string(".") : working_dir;
+    r = base + (base.back() == '/' ? "" : "/") + r;
   }
   while (r.size() > 1 && r.back() == '/') r.pop_back();
   return r;
@@ -99,7 +109,7 @@ struct Slot {
 
 struct Reader {
   const std::string& name;
-  const std::string& conf_dir;
+  const std::string& working_dir;
   const std::string& home;
   const std::function<bool(const std::string&)>& is_directory;
   DosboxConf conf;
@@ -179,7 +189,7 @@ struct Reader {
            ", this mount is passed over: " + text);
       return;
     }
-    std::string dir = host_path(args[1], conf_dir, home);
+    std::string dir = host_path(args[1], working_dir, home);
     if (is_directory && !is_directory(dir)) {
       note("not a directory, drive " + drive + " not mapped: " + dir);
       return;
@@ -208,9 +218,9 @@ struct Reader {
 };
 }  // namespace
 
-DosboxConf parse_dosbox_conf(const std::string& text, const std::string& name, const std::string& conf_dir,
+DosboxConf parse_dosbox_conf(const std::string& text, const std::string& name, const std::string& working_dir,
                              const std::string& home, const std::function<bool(const std::string&)>& is_directory) {
-  Reader r{.name = name, .conf_dir = conf_dir, .home = home, .is_directory = is_directory, .conf = {}, .slots = {},
+  Reader r{.name = name, .working_dir = working_dir, .home = home, .is_directory = is_directory, .conf = {}, .slots = {},
            .line = 0};
   r.slot('Z') = {Slot::dosbox, 0};
   bool autoexec = false;
@@ -253,12 +263,14 @@ DosboxConf read_dosbox_conf(const std::string& path) {
     conf.error = path + ": cannot read this DOSBox configuration" + (large ? " (larger than 1 MiB)" : "");
     return conf;
   }
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "" : path.substr(0, slash));
+  // DOSBox resolves a relative mount against its working directory, which
+  // is this process's now (before the interpreter moves it)
+  char cwd[PATH_MAX];
+  std::string dir = getcwd(cwd, sizeof cwd) ? cwd : ".";
   const char* home = std::getenv("HOME");
   auto is_directory = [](const std::string& d) {
     struct stat ds {};
     return stat(d.c_str(), &ds) == 0 && S_ISDIR(ds.st_mode);
   };
-  return parse_dosbox_conf(text, path, dir.empty() ? "/" : dir, home && *home ? home : "/", is_directory);
+  return parse_dosbox_conf(text, path, dir, home && *home ? home : "/", is_directory);
 }

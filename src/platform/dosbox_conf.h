@@ -1,6 +1,7 @@
 // Drive letters from a DOSBox configuration, read as DOSBox 0.74 runs the
 // [autoexec] section: the "mount" lines ("mount c ~/dos", "mount a
-// /media/floppy -t floppy", quoted paths, "~", paths relative to the
+// /media/floppy -t floppy", quoted paths, "~", "~user", paths relative to
+// DOSBox's working directory, as real DOSBox resolves them: not the
 // configuration's directory), in order.
 //
 // - The first mount of a letter wins: a later mount of a letter that is
@@ -31,12 +32,13 @@ struct DosboxConf {
   std::string error;                // "NAME:LINE: ..." when the file is malformed; empty otherwise
 };
 
-// The configuration's text; name is used in notes and errors, conf_dir
-// anchors relative paths, home replaces "~". is_directory says whether a
+// The configuration's text; name is used in notes and errors, working_dir
+// anchors relative paths (DOSBox's working directory), home replaces "~". is_directory says whether a
 // host directory exists (DOSBox refuses a mount of one that does not, and
 // the letter stays free); without it every directory counts as existing.
-DosboxConf parse_dosbox_conf(const std::string& text, const std::string& name, const std::string& conf_dir,
+DosboxConf parse_dosbox_conf(const std::string& text, const std::string& name, const std::string& working_dir,
                              const std::string& home,
                              const std::function<bool(const std::string&)>& is_directory = nullptr);
-// Reads the file at path ($HOME for "~"), looking at the host directories.
+// Reads the file at path ($HOME for "~", the current directory for relative
+// paths), looking at the host directories.
 DosboxConf read_dosbox_conf(const std::string& path);

@@ -12,6 +12,7 @@
 #include "platform/errors.h"
 #include "platform/exit_notes.h"
 #include "platform/host_io.h"
+#include "platform/probe_files.h"
 #include "platform/text.h"
 
 namespace {
@@ -139,7 +140,11 @@ void open_file(const std::string& dos_name, int number, FileMode mode) {
     perms = 0600;
     g_files.batch = WrittenBatch{};
   }
-  int fd = open_safely(p.host, flags, own, perms);
+  // a probe file the program makes itself is its own to remove at the end
+  bool probe = mode == FileMode::output && ucase(name) == "TEST.TMP";
+  int fd = probe ? open_safely(p.host, flags | O_EXCL, own, perms) : -1;
+  if (fd >= 0) probe_file_created(p.host, fd);
+  if (fd < 0 && (!probe || errno == EEXIST)) fd = open_safely(p.host, flags, own, perms);
   if (fd < 0) {
     int err = errno;
     g_files.trouble[number] = std::string("it could not be opened (") + std::strerror(err) + ")";

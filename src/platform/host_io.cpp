@@ -31,6 +31,7 @@ struct Listing {
   int watch = -1;        // -1: none (then every change means a new read)
   bool changed = false;  // changes applied since the modification time was taken
   std::vector<std::string> names;
+  std::vector<unsigned char> types;  // each name's DT_* as listed (DT_UNKNOWN once it may have changed)
 };
 
 struct ListingCache {
@@ -81,12 +82,22 @@ void apply(const inotify_event& e) {
   if (!e.len) return;
   std::string name(e.name);
   auto at = std::find(l->names.begin(), l->names.end(), name);
+  size_t i = static_cast<size_t>(at - l->names.begin());
   if (e.mask & (IN_CREATE | IN_MOVED_TO)) {
-    if (at == l->names.end()) l->names.push_back(std::move(name));
+    // a name made again may be another kind of entry than the one listed
+    unsigned char type = e.mask & IN_ISDIR ? DT_DIR : DT_UNKNOWN;
+    if (at == l->names.end()) {
+      l->names.push_back(std::move(name));
+      l->types.push_back(type);
+    } else {
+      l->types[i] = DT_UNKNOWN;
+    }
   } else if (e.mask & (IN_DELETE | IN_MOVED_FROM)) {
     if (at != l->names.end()) {
       *at = std::move(l->names.back());
       l->names.pop_back();
+      l->types[i] = l->types.back();
+      l->types.pop_back();
     }
   }
   l->changed = true;
@@ -108,10 +119,12 @@ void apply_changes() {
   }
 }
 
-// Reads dir in full into a fresh listing (watched first, so that no change
-// made during the read is missed); nullptr when it cannot be read.
-Listing* read_listing(const std::string& dir) {
-  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// Reads the directory open as dir_fd (named dir, for the observer) in full
+// into a fresh listing, in one getdents64 pass on a descriptor of its own
+// (watched first, so that no change made during the read is missed);
+// nullptr when it cannot be read.
+Listing* read_listing_at(int dir_fd, const std::string& dir) {
+  int fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   Listing l;
   int in = g_cache.inotify;
@@ -120,22 +133,33 @@ Listing* read_listing(const std::string& dir) {
     l.watch = inotify_add_watch(in, self.c_str(),
                                 IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_ONLYDIR);
   }
-  struct stat st {};
-  DIR* d = fstat(fd, &st) == 0 ? fdopendir(fd) : nullptr;
-  if (!d) {
+  auto give_up = [&] {
     close(fd);
     if (l.watch >= 0 && !by_watch(l.watch)) inotify_rm_watch(in, l.watch);
     return nullptr;
-  }
+  };
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return give_up();
   l.dev = st.st_dev;
   l.ino = st.st_ino;
   l.mtime = st.st_mtim;
   if (g_cache.observer) g_cache.observer(dir);
-  while (dirent* e = readdir(d)) {
-    if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
-    l.names.emplace_back(e->d_name);
+  std::vector<char> buffer(64 * 1024);
+  for (;;) {
+    ssize_t n = getdents64(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return give_up();
+    if (n == 0) break;
+    for (ssize_t off = 0; off < n;) {
+      auto* d = reinterpret_cast<struct dirent64*>(buffer.data() + off);
+      off += d->d_reclen;
+      const char* name = d->d_name;
+      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+      l.names.emplace_back(name);
+      l.types.push_back(d->d_type);
+    }
   }
-  closedir(d);
+  close(fd);
   // the same watch when the inode was watched already: that listing is this one now
   for (size_t i = g_cache.listings.size(); i-- > 0;) {
     const Listing& old = g_cache.listings[i];
@@ -149,26 +173,36 @@ Listing* read_listing(const std::string& dir) {
   return &g_cache.listings.back();
 }
 
-// The names of dir, read again only when it may have changed otherwise
-// than reported; nullptr when it cannot be read.
-const std::vector<std::string>* names_of(const std::string& dir) {
-  own_process();
-  apply_changes();
-  struct stat st {};
-  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+// The kept listing of the directory st describes, made most recently used,
+// while it still matches the directory; nullptr otherwise.
+Listing* kept_listing(const struct stat& st) {
   for (size_t i = 0; i < g_cache.listings.size(); ++i) {
     Listing& l = g_cache.listings[i];
     if (l.dev != st.st_dev || l.ino != st.st_ino) continue;
     bool explained = l.watch >= 0 && l.changed;
-    if (!same_time(l.mtime, st.st_mtim) && !explained) break;  // changed unseen: read again
+    if (!same_time(l.mtime, st.st_mtim) && !explained) return nullptr;  // changed unseen: read again
     l.mtime = st.st_mtim;
     l.changed = false;
     std::rotate(g_cache.listings.begin() + static_cast<std::ptrdiff_t>(i),
                 g_cache.listings.begin() + static_cast<std::ptrdiff_t>(i) + 1, g_cache.listings.end());
-    return &g_cache.listings.back().names;
+    return &g_cache.listings.back();
   }
-  Listing* l = read_listing(dir);
-  return l ? &l->names : nullptr;
+  return nullptr;
+}
+
+// The listing of dir, read again only when it may have changed otherwise
+// than reported; nullptr when it cannot be read.
+Listing* listing_of(const std::string& dir) {
+  own_process();
+  apply_changes();
+  struct stat st {};
+  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+  if (Listing* l = kept_listing(st)) return l;
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  Listing* l = read_listing_at(fd, dir);
+  close(fd);
+  return l;
 }
 }  // namespace
 
@@ -236,12 +270,26 @@ int open_without_waiting(const std::string& path, int flags, mode_t mode, OpenRu
 }
 
 std::string least_name_where(const std::string& dir, const std::function<bool(std::string_view)>& match) {
-  const std::vector<std::string>* names = names_of(dir);
-  if (!names) return "";
+  const Listing* l = listing_of(dir);
+  if (!l) return "";
+  const std::vector<std::string>* names = &l->names;
   const std::string* least = nullptr;
   for (const std::string& n : *names)
     if (match(n) && (!least || n < *least)) least = &n;
   return least ? *least : "";
+}
+
+bool directory_entries(int dir_fd, const std::string& dir,
+                       const std::function<void(const std::string& name, unsigned char type)>& each) {
+  own_process();
+  apply_changes();
+  struct stat st {};
+  if (fstat(dir_fd, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  const Listing* l = kept_listing(st);
+  if (!l) l = read_listing_at(dir_fd, dir);
+  if (!l) return false;
+  for (size_t i = 0; i < l->names.size(); ++i) each(l->names[i], l->types[i]);
+  return true;
 }
 
 void set_directory_read_observer(std::function<void(const std::string& dir)> observer) {

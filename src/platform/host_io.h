@@ -37,6 +37,13 @@ int open_without_waiting(const std::string& path, int flags, mode_t mode, OpenRu
 // full again only when it may have changed in a way not seen: its own
 // changes and any other program's are followed as they happen.
 std::string least_name_where(const std::string& dir, const std::function<bool(std::string_view)>& match);
+// Each entry of the directory open as dir_fd (dir names it), "." and ".."
+// left out, in no particular order, with its d_type (DT_UNKNOWN where it
+// is not known): from the kept listing of that very directory while it
+// holds, else read in full now and kept, so that the lookups of names
+// there and a walk of it share one listing. False when it cannot be read.
+bool directory_entries(int dir_fd, const std::string& dir,
+                       const std::function<void(const std::string& name, unsigned char type)>& each);
 // Tests: called with the directory each time one is read in full.
 void set_directory_read_observer(std::function<void(const std::string& dir)> observer);
 // Whether changes are followed as they happen (inotify); without, a kept

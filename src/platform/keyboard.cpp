@@ -144,6 +144,17 @@ void drop_pipe_overflow() {
   }
 }
 
+// Piped keys at the notice: waits for a resize (or another signal); a
+// terminal that went away meanwhile ends the input, and with it the
+// program, since nothing can be shown any more.
+void wait_for_screen() {
+  pollfd p{STDOUT_FILENO, 0, 0};  // only its hang-up or error
+  if (ppoll(&p, 1, nullptr, g_keyboard.mask) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+    g_keyboard.queue.clear();
+    g_keyboard.ended = true;
+  }
+}
+
 bool next_key(std::string& key) {
   // once a termination was passed on to a program, nothing waits for keys
   if (int sig = termination_signal()) end_program_by_signal(sig);
@@ -157,12 +168,14 @@ bool next_key(std::string& key) {
   present();
   if (!terminal_visible()) {
     // Only the too-small notice is up: keys typed at it were typed blind,
-    // and are dropped; piped keys wait for the screen. A resize ends the wait.
+    // and are dropped; piped keys wait for the screen. A resize ends the
+    // wait. The end of the terminal (end of input, EIO, a hang-up) ends the
+    // input, whether or not a SIGHUP comes, as it does at the menu.
     if (g_keyboard.source == KeySource::terminal && !g_keyboard.ended) {
       fill_from_terminal();
       g_keyboard.queue.clear();
-    } else {
-      ppoll(nullptr, 0, nullptr, g_keyboard.mask);
+    } else if (!keyboard_input_ended()) {
+      wait_for_screen();
     }
     g_keyboard.mask = nullptr;
     sigprocmask(SIG_SETMASK, &old, nullptr);

@@ -15,6 +15,7 @@ enum ExitStatus {
   kExitBusy = 5,           // another job holds the host directory or the drive
   kExitTargetInTree = 6,   // the target's root is the host directory or inside its tree
   kExitNotOurs = 7,        // a bookkeeping name on the target is not the program's own
+  kExitExclusionList = 8,  // EXCLUDE.LST is there but cannot be used (a backup refused before its confirmation)
   kExitWarning = 10,
   kExitFatal = 11,
   kExitDiskFull = 12,

@@ -18,6 +18,7 @@
 #include "platform/glyphs.h"
 #include "platform/keyboard.h"
 #include "platform/monochrome.h"
+#include "platform/probe_files.h"
 #include "platform/terminal.h"
 
 bool keep_standard_descriptors_open() {
@@ -57,12 +58,14 @@ void platform_start(const std::vector<std::pair<char, std::string>>& conf_drives
   use_locale_charset();
   use_no_color_environment();
   terminal_start();
+  remove_probe_files_on_signals();  // where the terminal's handlers are not there to do it
   keyboard_use(isatty(STDIN_FILENO) ? KeySource::terminal : KeySource::pipe);
   if (std::getenv("SSH_CONNECTION") || std::getenv("SSH_TTY")) keyboard_set_escape_timeout_ms(100);
 }
 
 void platform_finish() {
   close_all_files();
+  remove_probe_files();
   int held = termination_signal();
   if (terminal_drawing())
     terminal_finish();

@@ -16,6 +16,7 @@
 #include "platform/cp437.h"
 #include "platform/exit_notes.h"
 #include "platform/host_io.h"
+#include "platform/probe_files.h"
 #include "platform/render.h"
 #include "platform/terminfo.h"
 
@@ -135,6 +136,7 @@ void install(int sig, void (*fn)(int)) {
 
 void on_fatal_signal(int sig) {
   if (!g_finished) restore(g_terminal.to_bottom, true);
+  remove_probe_files();
   g_finished = 1;
   install(sig, SIG_DFL);
   unblock(sig);

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/host_io.h"
+
 namespace {
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -66,7 +68,8 @@ UnkeptKind directory_kind(int err) {
 }
 
 struct Walk {
-  Walk(const std::vector<std::string>& p, size_t keep) : patterns(p), keep_first(keep) {}
+  Walk(const std::string& t, const std::vector<std::string>& p, size_t keep) : top(t), patterns(p), keep_first(keep) {}
+  const std::string& top;  // the host directory checked
   const std::vector<std::string>& patterns;
   size_t keep_first;
   // Readable for the effective ids; where they are the real ones too, the
@@ -97,36 +100,45 @@ struct Walk {
   }
 
   // The entries of the directory open at fd (rel its path, "" for the top):
-  // what is wrong with them reported, the subdirectories walked.
+  // what is wrong with them reported, the subdirectories walked. The top
+  // is the host directory, whose names the job looks up too: its entries
+  // come from the listing those lookups keep (one pass over it per job).
   void walk(int fd, const std::string& rel) {
     // Only the entries that matter are kept: the subdirectories, and what
     // arj cannot store. Readable regular files are the bulk and are let go.
     std::vector<std::pair<std::string, int>> kept;  // name, DT_* (DT_UNKNOWN: an unreadable file)
-    for (;;) {
-      ssize_t n = getdents64(fd, buffer.data(), buffer.size());
-      if (n < 0 && !excludes_every_name_in(patterns, rel)) report(rel, directory_kind(errno));
-      if (n <= 0) break;
-      for (ssize_t off = 0; off < n;) {
-        auto* d = reinterpret_cast<struct dirent64*>(buffer.data() + off);
-        off += d->d_reclen;
-        const char* name = d->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-        unsigned char type = d->d_type;
-        if (type == DT_UNKNOWN) {
-          struct stat st {};
-          if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone since
-          type = S_ISDIR(st.st_mode)    ? DT_DIR
-                 : S_ISREG(st.st_mode)  ? DT_REG
-                 : S_ISLNK(st.st_mode)  ? DT_LNK
-                 : S_ISFIFO(st.st_mode) ? DT_FIFO
-                 : S_ISSOCK(st.st_mode) ? DT_SOCK
-                                        : DT_CHR;
+    auto consider = [&](const char* name, unsigned char type) {
+      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) return;
+      if (type == DT_UNKNOWN) {
+        struct stat st {};
+        if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;  // gone since
+        type = S_ISDIR(st.st_mode)    ? DT_DIR
+               : S_ISREG(st.st_mode)  ? DT_REG
+               : S_ISLNK(st.st_mode)  ? DT_LNK
+               : S_ISFIFO(st.st_mode) ? DT_FIFO
+               : S_ISSOCK(st.st_mode) ? DT_SOCK
+                                      : DT_CHR;
+      }
+      if (type == DT_REG) {
+        if (faccessat(fd, name, R_OK, access_flags) == 0 || errno == ENOENT) return;
+        type = DT_UNKNOWN;
+      }
+      kept.emplace_back(name, type);
+    };
+    if (rel.empty()) {
+      if (!directory_entries(fd, top, [&](const std::string& n, unsigned char t) { consider(n.c_str(), t); }) &&
+          !excludes_every_name_in(patterns, rel))
+        report(rel, directory_kind(errno));
+    } else {
+      for (;;) {
+        ssize_t n = getdents64(fd, buffer.data(), buffer.size());
+        if (n < 0 && !excludes_every_name_in(patterns, rel)) report(rel, directory_kind(errno));
+        if (n <= 0) break;
+        for (ssize_t off = 0; off < n;) {
+          auto* d = reinterpret_cast<struct dirent64*>(buffer.data() + off);
+          off += d->d_reclen;
+          consider(d->d_name, d->d_type);
         }
-        if (type == DT_REG) {
-          if (faccessat(fd, name, R_OK, access_flags) == 0 || errno == ENOENT) continue;
-          type = DT_UNKNOWN;
-        }
-        kept.emplace_back(name, type);
       }
     }
     std::sort(kept.begin(), kept.end());
@@ -236,7 +248,7 @@ std::vector<std::string> arj_list_patterns(const std::string& list_text) {
 
 TreeCheck entries_arj_cannot_keep(const std::string& host_dir, const std::vector<std::string>& exclusion_patterns,
                                   size_t keep_first) {
-  Walk w{exclusion_patterns, keep_first};
+  Walk w{host_dir, exclusion_patterns, keep_first};
   // arj runs in host_dir, reached as a current directory is: through links
   int fd = w.open_listable(AT_FDCWD, host_dir.c_str(), true);
   if (fd < 0) {

@@ -9,6 +9,7 @@
 #include "jobs/jobs.h"
 #include "platform/console.h"
 #include "platform/errors.h"
+#include "platform/exclusion_list.h"
 #include "platform/exit_notes.h"
 #include "platform/files.h"
 #include "platform/job_lock.h"
@@ -59,6 +60,18 @@ void refuse_unsafe_target_or_end(const std::string& host, const std::string& dri
   }
 }
 
+// A backup never starts on an exclusion list it cannot use (a directory,
+// a FIFO, unreadable, too large): refused before its confirmation is shown,
+// naming the list. A missing list is no list: nothing is excluded.
+void refuse_unusable_exclusion_list() {
+  std::string dos = host_drive + "\\exclude.lst";
+  ExclusionListState list = exclusion_list_state(dos);
+  if (list.state != ExclusionList::unusable) return;
+  add_exit_note(exclusion_list_name(dos, list) + " cannot be used as the exclusion list: " + list.why +
+                "; nothing was changed");
+  end_program(kExitExclusionList);
+}
+
 bool yes_or_no(const std::string& key) { return trim(key) == "Y" || trim(key) == "N"; }
 
 void bracketed(int row, const std::string& inner) {
@@ -72,6 +85,7 @@ void bracketed(int row, const std::string& inner) {
 }
 
 Step run_dialog(const Dialog& d, std::string& path, std::string& drive, std::string& size) {
+  if (d.job == run_backup_job) refuse_unusable_exclusion_list();
   cls();
   show_screen(*d.image, 0);
   arm_error_handler(d.handler);

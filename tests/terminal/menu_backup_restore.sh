@@ -54,6 +54,7 @@ wait_for "One.Txt is same or newer, Overwrite?" 60
 pane | sed -n 18,25p | grep -qF "Overwrite?" || fail "arj's question is not below the panels"
 keys y Enter
 wait_for "Press any key to continue" 60
+[ -e "$C/CV30/TEST.TMP" ] || fail "the restore's probe file is gone while the program runs"
 keys z
 wait_file "$WORK/after"
 [ "$(cat "$WORK/status")" = 0 ] || fail "restore exit status $(cat "$WORK/status")"
@@ -62,6 +63,6 @@ cmp "$C/CV30/SUB/One.Txt" "$C/CV30.before/SUB/One.Txt" || fail "One.Txt differs"
 cmp "$C/CV30/BIN.DAT" "$C/CV30.before/BIN.DAT" || fail "BIN.DAT differs"
 [ "$(stat -c %Y "$C/CV30/SUB/One.Txt")" = "$(stat -c %Y "$C/CV30.before/SUB/One.Txt")" ] || fail "mtime"
 grep -q "   Restore operation was started at " "$C/CV30/KEEPSAKE.LOG" || fail "restore log"
-[ -e "$C/CV30/TEST.TMP" ] || fail "the restore keeps its probe file"
+[ ! -e "$C/CV30/TEST.TMP" ] || fail "the restore's probe file is left after the program ended"
 [ ! -e "$C/CV30/TEMPWORK.BAT" ] || fail "a batch file was restored"
 echo "1 passed, 0 failed"
