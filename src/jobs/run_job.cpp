@@ -32,7 +32,10 @@ JobOutcome settle_set(char drive, size_t previous_volumes, JobOutcome outcome) {
   std::string d = std::string(1, drive) + ":";
   VolumeSet set;
   std::string why;
-  bool whole = arj.started && arj.exit_code == 0 && !arj.signal;
+  // a job that failed (the result word lost, a name of its own planted in
+  // the tree) never keeps the set it wrote
+  bool whole = arj.started && arj.exit_code == 0 && !arj.signal &&
+               (outcome == JobOutcome::ALLOK || outcome == JobOutcome::WARNING);
   bool written = whole && find_volume_set(drive, set, why) && !set.names.empty();
   if (whole && !written) {
     add_exit_note("arj archived nothing: no volume was written on " + d);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 #include "platform/arj_command_shape.h"
 #include "platform/console.h"
@@ -16,6 +17,8 @@
 #include "platform/drives.h"
 #include "platform/exit_notes.h"
 #include "platform/host_io.h"
+#include "platform/job_lock.h"
+#include "platform/leftovers.h"
 #include "platform/staging.h"
 #include "platform/text.h"
 #include "platform/tree_check.h"
@@ -141,6 +144,97 @@ bool report_what_arj_cannot_keep(const std::vector<std::string>& host_args, cons
   return tc.count > 0;
 }
 
+// arj's work directory for one backup: made fresh by this job inside the
+// directory the command line names (-w), mode 0700, locked while the job
+// uses it, and removed afterwards; two jobs never share arj's work file.
+constexpr const char* kWorkPrefix = "keepsake-arj-";
+
+struct WorkDir {
+  std::string path;  // the host path, ending in '/'
+  std::string name;  // its name in the directory named
+  int lock = -1;     // the directory, locked: a later job sees it is in use
+  WorkDir() = default;
+  WorkDir(const WorkDir&) = delete;
+  WorkDir& operator=(const WorkDir&) = delete;
+  ~WorkDir() {
+    if (path.empty()) return;
+    if (!remove_tree(path.substr(0, path.size() - 1)))
+      add_exit_note("arj's work directory " + path + " could not be removed (" + std::strerror(errno) + ")");
+    if (lock >= 0) close(lock);
+  }
+};
+
+// Removes the work directories that jobs which are gone (killed: their
+// lock is free) left in dir: only directories of this user, never a link.
+void tidy_old_work_dirs(const std::string& dir) {
+  int d = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (d < 0) return;
+  for (const std::string& n : names_in_directory(d)) {
+    if (n.rfind(kWorkPrefix, 0) != 0) continue;
+    int f = openat(d, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    if (f < 0) continue;
+    bool ours = fstat(f, &st) == 0 && st.st_uid == geteuid();
+    bool gone = ours && !directory_in_use(f);
+    close(f);
+    if (gone) remove_tree(dir + (dir.back() == '/' ? "" : "/") + n);
+  }
+  close(d);
+}
+
+bool make_work_dir(const std::string& dir, const std::string& dos, WorkDir& w, std::string& why) {
+  tidy_old_work_dirs(dir);
+  std::string tmpl = dir + (dir.back() == '/' ? "" : "/") + kWorkPrefix + "XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  if (!mkdtemp(buf.data())) {  // made exclusively, mode 0700
+    why = "cannot make a work directory for arj in " + dos + " (" + std::strerror(errno) + ")";
+    return false;
+  }
+  std::string made = buf.data();
+  int fd = open(made.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  int err = errno;
+  if (fd >= 0) {
+    w.lock = lock_own_directory(fd);
+    err = errno;
+    close(fd);
+  }
+  if (w.lock < 0) {
+    rmdir(made.c_str());
+    why = "cannot use a work directory for arj in " + dos + " (" + std::strerror(err) + ")";
+    return false;
+  }
+  w.path = made + "/";
+  w.name = made.substr(made.find_last_of('/') + 1);
+  return true;
+}
+
+// The job's own names that never stand at the top of the tree while arj
+// archives it (the batch file and the log do, and are excluded by name),
+// as they stand in the current directory: name, device and inode.
+using Standing = std::vector<std::tuple<std::string, dev_t, ino_t>>;
+Standing scratch_names_standing() {
+  Standing found;
+  int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (here < 0) return found;
+  for (const std::string& n : names_in_directory(here)) {
+    if (!job_scratch_name(n) || same_in_any_case(n, "TEMPWORK.BAT") || same_in_any_case(n, "KEEPSAKE.LOG") ||
+        same_in_any_case(n, "TEST.TMP"))
+      continue;
+    struct stat st {};
+    if (fstatat(here, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) found.emplace_back(n, st.st_dev, st.st_ino);
+  }
+  close(here);
+  return found;
+}
+
+// The first of now that was not there before.
+std::string appeared(const Standing& before, const Standing& now) {
+  for (const auto& e : now)
+    if (std::find(before.begin(), before.end(), e) == before.end()) return std::get<0>(e);
+  return "";
+}
+
 void refuse(const std::string& why) {
   print_text("Bad command or file name", true);
   add_exit_note("arj was not started: " + why);
@@ -196,7 +290,18 @@ bool arj_host_arguments(const std::vector<std::string>& dos_args, ConvertedLists
   // are gone by then, and arj matches a name without a path in every
   // directory, so excluding those would only drop the user's own files of
   // those names from the subdirectories.
-  if (!host_args.empty() && same_in_any_case(host_args[0], "a")) host_args.push_back("-xTEMPWORK.BAT");
+  if (!host_args.empty() && same_in_any_case(host_args[0], "a")) {
+    host_args.push_back("-xTEMPWORK.BAT");
+    // Whatever stands at one of the job's own names at the top of the tree
+    // (a directory another user planted there, with all it holds), its
+    // contents never go into the set. A pattern with a '/' matches from
+    // the top of the tree only: the same names in a subdirectory, and what
+    // they hold, are the user's and stay in the set.
+    for (const std::string& n : job_scratch_names()) {
+      host_args.push_back("-x" + n + "/*");
+      host_args.push_back("-x" + n + "/*/*");
+    }
+  }
   return true;
 }
 
@@ -229,13 +334,44 @@ ChildResult run_arj(const std::vector<std::string>& dos_args) {
              (stage = begin_staging(host_args.back(), dos_args.back(), why)) < 0) {
     refuse(why);
   } else {
-    bool unkept = same_in_any_case(command, "a") && report_what_arj_cannot_keep(host_args, lists);
+    bool backup = same_in_any_case(command, "a");
+    WorkDir work;
+    if (backup) {
+      for (std::string& a : host_args) {
+        if (a.rfind("-w", 0) != 0) continue;
+        std::string dos_w;
+        for (const std::string& d : dos_args)
+          if (d.rfind("-w", 0) == 0) dos_w = d.substr(2);
+        if (!make_work_dir(a.substr(2), dos_w, work, why)) {
+          refuse(why);
+          return r;
+        }
+        a = "-w" + work.path;
+      }
+      if (!work.name.empty()) {  // in the tree itself when the host directory is the drive's root
+        host_args.push_back("-x" + work.name);
+        host_args.push_back("-x" + work.name + "/*");
+      }
+    }
+    bool unkept = backup && report_what_arj_cannot_keep(host_args, lists);
+    Standing before = backup ? scratch_names_standing() : Standing{};
     r = run_archiver(host_args, stage);
     g_adapter.last = r;
     r = as_dos_arj(r);
+    // a name of the job's own that appeared at the top of the tree while
+    // arj ran is not the user's: a set that may hold it is no set
+    if (std::string planted; backup && r.started && !r.signal && r.exit_code < 2 &&
+                             !(planted = appeared(before, scratch_names_standing())).empty()) {
+      std::string dir = current_dir_text(current_drive());
+      if (dir.back() != '\\') dir += '\\';
+      add_exit_note(dir + planted + " appeared while arj ran and is not this job's: the new set is not kept");
+      r.exit_code = 2;
+    }
     // a set that lacks part of the tree is no clean success
     if (unkept && r.started && !r.signal && r.exit_code == 0) r.exit_code = 1;
-    if (!r.started) refuse("arj cannot be run (" + std::string(std::strerror(r.spawn_errno)) + "); is it installed?");
+    if (!r.started)
+      refuse("arj cannot be run (" + std::string(std::strerror(r.spawn_errno)) + ")" +
+             (r.spawn_errno == ENOENT ? "; is it installed?" : ""));
   }
   return r;
 }
