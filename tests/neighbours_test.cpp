@@ -469,3 +469,29 @@ TEST_F(Neighbours, RestoreNeverReplacesTheOpenLog) {
     EXPECT_TRUE(has_note("C:\\CV30\\KEEPSAKE.LOG: the set's copy was left out")) << exit_notes();
   }
 }
+
+// With few descriptors left (ulimit -n 6 to 22), a backup and a restore
+// that cannot go on say so in the true cause's words: never an unreadable
+// directory, a missing arj or another job when descriptors ran out; and
+// nothing of the job's bookkeeping is left in the tree or on the drive.
+TEST_F(Neighbours, OutOfDescriptorsNamesTheTrueCauseAndLeavesNoBookkeeping) {
+  ASSERT_EQ(backup(), kExitOk) << exit_notes();
+  std::string k = std::string(KEEPSAKE_BINARY) + " --drive C=" + (s.root / "c") + " --drive A=" + (s.root / "a");
+  for (int n = 6; n <= 22; ++n) {
+    for (bool is_backup : {true, false}) {
+      SCOPED_TRACE((is_backup ? "backup, ulimit -n " : "restore, ulimit -n ") + std::to_string(n));
+      std::string out;
+      int status = shell("cd " + (s.root / "c/UTIL") + " && (ulimit -n " + std::to_string(n) + "; " +
+                             (is_backup ? "printf 'Yy\\ny\\n' | " + k + " 'C:\\CV30' A 1440"
+                                        : "printf 'xRA\\rYa\\n' | " + k) +
+                             " 2>&1 >/dev/null)",
+                         &out);
+      EXPECT_NE(status, kExitBusy) << out;
+      for (const char* wrong : {"unreadable directory", "is it installed?", "another keepsake job"})
+        EXPECT_EQ(out.find(wrong), std::string::npos) << out;
+      EXPECT_FALSE(exists(host + "/KEEPSAKE.STG")) << out;
+      for (auto& e : fs::directory_iterator(s.root / "c"))
+        EXPECT_EQ(e.path().filename().string().find("keepsake-arj"), std::string::npos) << out;
+    }
+  }
+}

@@ -127,14 +127,17 @@ ChildResult as_dos_arj(ChildResult r) {
 }
 
 // What arj will not store whole of the tree it is about to back up, named
-// in the reason lines; true when there is any.
-bool report_what_arj_cannot_keep(const std::vector<std::string>& host_args, const ConvertedLists& lists) {
+// in the reason lines; true when there is any. resource_errno is set when
+// the tree could not be checked whole for want of descriptors or memory.
+bool report_what_arj_cannot_keep(const std::vector<std::string>& host_args, const ConvertedLists& lists,
+                                 int& resource_errno) {
   std::vector<std::string> patterns;
   for (const std::string& a : host_args)
     if (a.rfind("-x", 0) == 0 && a.rfind("-x!", 0) != 0) patterns.push_back(a.substr(2));
   for (const std::string& text : lists.texts)
     for (const std::string& p : arj_list_patterns(text)) patterns.push_back(p);
   TreeCheck tc = entries_arj_cannot_keep(current_dir_host(current_drive()), patterns);
+  resource_errno = tc.resource_errno;
   std::string dir = current_dir_text(current_drive());
   if (dir.back() != '\\') dir += '\\';
   for (const UnkeptEntry& e : tc.entries)
@@ -353,7 +356,12 @@ ChildResult run_arj(const std::vector<std::string>& dos_args) {
         host_args.push_back("-x" + work.name + "/*");
       }
     }
-    bool unkept = backup && report_what_arj_cannot_keep(host_args, lists);
+    int short_of = 0;
+    bool unkept = backup && report_what_arj_cannot_keep(host_args, lists, short_of);
+    if (short_of) {
+      refuse("the tree " + current_dir_text(current_drive()) + " could not be checked (" + std::strerror(short_of) + ")");
+      return r;
+    }
     Standing before = backup ? scratch_names_standing() : Standing{};
     r = run_archiver(host_args, stage);
     g_adapter.last = r;

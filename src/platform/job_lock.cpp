@@ -124,13 +124,14 @@ std::string refusal(const Wanted& w, int err) {
 }
 }  // namespace
 
-bool lock_for_job(const std::string& host_path, const std::string& target_drive, std::string& why) {
+bool lock_for_job(const std::string& host_path, const std::string& target_drive, std::string& why, bool* busy) {
   std::vector<std::string> dirs = {host_path};
   if (!target_drive.empty()) dirs.push_back(target_drive.substr(0, 1) + ":");
-  return lock_job_directories(dirs, why);
+  return lock_job_directories(dirs, why, busy);
 }
 
-bool lock_job_directories(const std::vector<std::string>& dos_dirs, std::string& why) {
+bool lock_job_directories(const std::vector<std::string>& dos_dirs, std::string& why, bool* busy) {
+  if (busy) *busy = false;
   std::vector<Wanted> wanted;
   auto close_wanted = [&] {
     for (const Wanted& w : wanted) close(w.fd);
@@ -170,6 +171,7 @@ bool lock_job_directories(const std::vector<std::string>& dos_dirs, std::string&
     if (rc != 0) {
       int err = errno;
       why = refusal(w, err);
+      if (busy) *busy = err == EWOULDBLOCK;
       // closing lets go of the ones taken; a lock made exclusive goes back
       // (a conversion that fails has let go of the shared lock too)
       for (size_t j = 0; j <= i; ++j)

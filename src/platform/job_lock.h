@@ -12,7 +12,10 @@
 // path "C:\CV30") and the target drive's root (target_drive, a letter or
 // "A:"; none when empty), with what lies above them. The one list of what
 // a job locks.
-bool lock_for_job(const std::string& host_path, const std::string& target_drive, std::string& why);
+// busy, when given, tells a refusal because another job holds a directory
+// (status 5) from a lock that could not be taken at all.
+bool lock_for_job(const std::string& host_path, const std::string& target_drive, std::string& why,
+                  bool* busy = nullptr);
 
 // Locks the directories named by the DOS paths (a directory, or a drive as
 // "A:") exclusively and every directory above each of them, up to the
@@ -24,7 +27,7 @@ bool lock_for_job(const std::string& host_path, const std::string& target_drive,
 // one of them or a lock cannot be taken (too many open files); nothing new
 // is then held. The locks last until the program ends (arj, which never
 // outlives it, does not inherit them).
-bool lock_job_directories(const std::vector<std::string>& dos_dirs, std::string& why);
+bool lock_job_directories(const std::vector<std::string>& dos_dirs, std::string& why, bool* busy = nullptr);
 // Lets go of every lock this process holds (tests; the end of a job).
 void job_locks_reset();
 

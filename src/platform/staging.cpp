@@ -426,11 +426,19 @@ int begin_staging(const std::string& host_target, const std::string& dos_target,
   int stage = -1;
   struct stat st {};
   std::string named = dos_target + kStagingName;
-  if (!tidy_leftover_staging(host, dos_target, why)) {
+  // Two descriptors are kept free for the directory and its marker before
+  // the directory is made: one that is made is always opened and marked,
+  // never left unmarked for want of descriptors.
+  int spare[2] = {fcntl(host, F_DUPFD_CLOEXEC, 0), fcntl(host, F_DUPFD_CLOEXEC, 0)};
+  int spare_err = errno;
+  auto free_spare = [&](int i) { close_fd(spare[i]); };
+  if (spare[0] < 0 || spare[1] < 0) {
+    why = "cannot make the staging directory " + named + " (" + std::strerror(spare_err) + ")";
+  } else if (!tidy_leftover_staging(host, dos_target, why)) {
     // why names what stands there
   } else if (mkdirat(host, kStagingName, 0700) != 0) {
     why = "cannot make the staging directory " + named + " (" + std::strerror(errno) + ")";
-  } else if ((stage = openat(host, kStagingName, kDirFlags)) < 0 || fstat(stage, &st) != 0 ||
+  } else if ((free_spare(0), stage = openat(host, kStagingName, kDirFlags)) < 0 || fstat(stage, &st) != 0 ||
              !S_ISDIR(st.st_mode) || st.st_uid != geteuid() || fchmod(stage, 0700) != 0) {
     int err = errno;
     // something else took the name between its making and its opening
@@ -438,7 +446,8 @@ int begin_staging(const std::string& host_target, const std::string& dos_target,
               ? "cannot open the staging directory " + named + " (" + std::strerror(err) + ")"
               : "the staging directory " + named + " was replaced as it was made";
     close_fd(stage);
-  } else if (int marker = openat(stage, kStagingMarker, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  } else if (int marker = (free_spare(1), openat(stage, kStagingMarker,
+                                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
              marker < 0) {
     why = "cannot mark the staging directory " + named + " as this program's (" + std::strerror(errno) + ")";
     close_fd(stage);
@@ -446,6 +455,8 @@ int begin_staging(const std::string& host_target, const std::string& dos_target,
   } else {
     close(marker);
   }
+  free_spare(0);
+  free_spare(1);
   if (stage < 0) {
     close(host);
     return -1;

@@ -30,10 +30,11 @@ struct Dialog {
 // Takes the locks of the directories, or ends the program: another job
 // holds one of them.
 void lock_or_end(const std::string& host, const std::string& drive) {
-  std::string busy;
-  if (lock_for_job(host, drive, busy)) return;
-  add_exit_note(busy);
-  end_program(kExitBusy);
+  std::string why;
+  bool busy = false;
+  if (lock_for_job(host, drive, why, &busy)) return;
+  add_exit_note(why);
+  end_program(busy ? kExitBusy : kExitFatal);
 }
 
 bool yes_or_no(const std::string& key) { return trim(key) == "Y" || trim(key) == "N"; }
