@@ -341,39 +341,62 @@ TEST_F(Neighbours, AnotherUsersThingAtTheStagingNameIsNeverTrusted) {
   }
 }
 
-// Another user plants a directory at TEMP.$$$, with files in it, as soon as
-// the job's arj starts: nothing of it goes into a set the job keeps, the
-// job does not end well, and the previous set is what the drive holds.
-TEST_F(Neighbours, DirectoryPlantedAtTheResultFileNeverGoesIntoAKeptSet) {
+// Another user plants something at one of the job's own names as soon as
+// the job's arj starts (a directory at TEMP.$$$ with files in it, left
+// there; a file at TEMP.$$$ or TEST.TMP, gone again before arj ends):
+// nothing of it goes into a set the job keeps, the job does not end well,
+// and the previous set is what the drive holds.
+TEST_F(Neighbours, PlantedAtTheJobsOwnNamesNeverGoesIntoAKeptSet) {
   if (!second_user_available()) GTEST_SKIP() << "needs root and setpriv to act as a second user";
   ASSERT_EQ(backup(), kExitOk) << exit_notes();
   auto set_before = tree_of(s.root / "a");
   for (const std::string& d : {s.root.path(), s.root / "c"}) chmod(d.c_str(), 0755);
   chmod(host.c_str(), 01777);
   // the plant is certain: a stand-in arj makes it, as the other user,
-  // before it runs the real arj
+  // before it runs the real arj, and takes it away again after
   std::string bin = s.root / "plantbin";
   make_dirs(bin);
-  write_file(bin + "/arj",
-             "#!/bin/sh\n"
-             "setpriv --reuid=65534 --regid=65534 --clear-groups sh -c "
-             "'mkdir -p TEMP.\\$\\$\\$/DEEP && echo planted > TEMP.\\$\\$\\$/PLANTED.TXT && "
-             "echo deeper > TEMP.\\$\\$\\$/DEEP/D.TXT'\n"
-             "exec " + real_arj() + " \"$@\"\n");
+  std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups sh -c";
+  write_file(bin + "/arj", "#!/bin/sh\n" + as_nobody + " \"$KS_PLANT\"\n" + real_arj() + " \"$@\"\nrc=$?\n" +
+                               as_nobody + " \"$KS_UNPLANT\"\nexit $rc\n");
   chmod((bin + "/arj").c_str(), 0755);
-  int status;
-  {
-    PathPrefix path(bin);
-    status = backup();
+  struct Row {
+    const char* what;
+    const char* plant;
+    const char* unplant;
+    const char* left;  // what stays planted, to be looked at
+  };
+  const Row rows[] = {
+      {"a directory at TEMP.$$$, left there",
+       "mkdir -p 'TEMP.$$$/DEEP' && echo planted > 'TEMP.$$$/PLANTED.TXT' && echo deeper > 'TEMP.$$$/DEEP/D.TXT'", "true",
+       "TEMP.$$$/PLANTED.TXT"},
+      {"a file at TEMP.$$$, gone before arj ends", "echo PLANTED > 'TEMP.$$$'", "rm -f 'TEMP.$$$'", nullptr},
+      {"a file at TEST.TMP, gone before arj ends", "echo PLANTED > TEST.TMP", "rm -f TEST.TMP", nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    setenv("KS_PLANT", row.plant, 1);
+    setenv("KS_UNPLANT", row.unplant, 1);
+    clear_exit_notes();
+    int status;
+    {
+      PathPrefix path(bin);
+      status = backup();
+    }
+    EXPECT_EQ(status, kExitFatal) << exit_notes();
+    if (row.left) {
+      EXPECT_TRUE(exists(host + "/" + row.left));  // the plant happened
+    }
+    std::string entries = set_entries(s.root / "a/keepsake.000");
+    EXPECT_EQ(entries.find("PLANTED"), std::string::npos) << entries;
+    EXPECT_EQ(entries.find("D.TXT"), std::string::npos) << entries;
+    EXPECT_EQ(entries.find("TEMP.$$$"), std::string::npos) << entries;
+    expect_same_tree(set_before, tree_of(s.root / "a"));
+    EXPECT_TRUE(set_tests_whole(s.root / "a/keepsake.000"));
+    shell("rm -rf '" + host + "/TEMP.$$$' '" + host + "/TEST.TMP'");
   }
-  EXPECT_NE(status, kExitOk) << exit_notes();
-  EXPECT_TRUE(exists(host + "/TEMP.$$$/PLANTED.TXT"));  // the plant happened
-  std::string entries = set_entries(s.root / "a/keepsake.000");
-  EXPECT_EQ(entries.find("PLANTED"), std::string::npos) << entries;
-  EXPECT_EQ(entries.find("D.TXT"), std::string::npos) << entries;
-  expect_same_tree(set_before, tree_of(s.root / "a"));
-  EXPECT_TRUE(set_tests_whole(s.root / "a/keepsake.000"));
-  shell("rm -rf '" + host + "/TEMP.$$$'");
+  unsetenv("KS_PLANT");
+  unsetenv("KS_UNPLANT");
 }
 
 // Whatever stands at one of the job's own names at the top of the tree is

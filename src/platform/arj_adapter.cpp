@@ -1,6 +1,7 @@
 #include "platform/arj_adapter.h"
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <tuple>
 
 #include "platform/arj_command_shape.h"
@@ -207,36 +209,82 @@ bool make_work_dir(const std::string& dir, const std::string& dos, WorkDir& w, s
     why = "cannot use a work directory for arj in " + dos + " (" + std::strerror(err) + ")";
     return false;
   }
+  // a later job's tidy may have taken it between its making and its lock
+  struct stat held {}, named {};
+  if (fstat(w.lock, &held) != 0 || lstat(made.c_str(), &named) != 0 || held.st_dev != named.st_dev ||
+      held.st_ino != named.st_ino) {
+    close(w.lock);
+    w.lock = -1;
+    why = "the work directory for arj in " + dos + " went away as it was made";
+    return false;
+  }
   w.path = made + "/";
   w.name = made.substr(made.find_last_of('/') + 1);
   return true;
 }
 
-// The job's own names that never stand at the top of the tree while arj
-// archives it (the batch file and the log do, and are excluded by name),
-// as they stand in the current directory: name, device and inode.
-using Standing = std::vector<std::tuple<std::string, dev_t, ino_t>>;
-Standing scratch_names_standing() {
-  Standing found;
-  int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (here < 0) return found;
-  for (const std::string& n : names_in_directory(here)) {
-    if (!job_scratch_name(n) || same_in_any_case(n, "TEMPWORK.BAT") || same_in_any_case(n, "KEEPSAKE.LOG") ||
-        same_in_any_case(n, "TEST.TMP"))
-      continue;
-    struct stat st {};
-    if (fstatat(here, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) found.emplace_back(n, st.st_dev, st.st_ino);
+// Watches the top of the tree while arj archives it, for the job's own
+// names that never stand there then (the batch file and the log do, and
+// are excluded by name): any that is made or moved in meanwhile, even one
+// gone again before arj ends, is not this job's. An inotify watch on the
+// current directory sees each; where none can be had, what stands at the
+// end is compared with what stood at the start.
+class TopWatch {
+ public:
+  TopWatch() {
+    fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd_ >= 0 && inotify_add_watch(fd_, ".", IN_CREATE | IN_MOVED_TO) < 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+    before_ = standing();
   }
-  close(here);
-  return found;
-}
+  ~TopWatch() {
+    if (fd_ >= 0) close(fd_);
+  }
+  TopWatch(const TopWatch&) = delete;
+  TopWatch& operator=(const TopWatch&) = delete;
 
-// The first of now that was not there before.
-std::string appeared(const Standing& before, const Standing& now) {
-  for (const auto& e : now)
-    if (std::find(before.begin(), before.end(), e) == before.end()) return std::get<0>(e);
-  return "";
-}
+  // The first such name that appeared since the start, "*" when too much
+  // happened there to tell, or "".
+  std::string appeared() {
+    if (fd_ >= 0) {
+      alignas(inotify_event) char buf[16384];
+      for (ssize_t n; (n = read(fd_, buf, sizeof buf)) > 0;)
+        for (ssize_t off = 0; off < n;) {
+          auto* e = reinterpret_cast<inotify_event*>(buf + off);
+          off += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+          if (e->mask & IN_Q_OVERFLOW) return "*";
+          if (e->len && watched(e->name)) return e->name;
+        }
+    }
+    for (const auto& e : standing())
+      if (std::find(before_.begin(), before_.end(), e) == before_.end()) return std::get<0>(e);
+    return "";
+  }
+
+ private:
+  using Standing = std::vector<std::tuple<std::string, dev_t, ino_t>>;
+  int fd_ = -1;
+  Standing before_;
+
+  static bool watched(std::string_view n) {
+    return job_scratch_name(n) && !same_in_any_case(n, "TEMPWORK.BAT") && !same_in_any_case(n, "KEEPSAKE.LOG");
+  }
+  // The watched names standing in the current directory: name, device, inode.
+  static Standing standing() {
+    Standing found;
+    int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (here < 0) return found;
+    for (const std::string& n : names_in_directory(here)) {
+      struct stat st {};
+      if (watched(n) && fstatat(here, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        found.emplace_back(n, st.st_dev, st.st_ino);
+    }
+    close(here);
+    return found;
+  }
+};
 
 void refuse(const std::string& why) {
   print_text("Bad command or file name", true);
@@ -362,17 +410,20 @@ ChildResult run_arj(const std::vector<std::string>& dos_args) {
       refuse("the tree " + current_dir_text(current_drive()) + " could not be checked (" + std::strerror(short_of) + ")");
       return r;
     }
-    Standing before = backup ? scratch_names_standing() : Standing{};
+    std::optional<TopWatch> watch;
+    if (backup) watch.emplace();
     r = run_archiver(host_args, stage);
     g_adapter.last = r;
     r = as_dos_arj(r);
     // a name of the job's own that appeared at the top of the tree while
     // arj ran is not the user's: a set that may hold it is no set
     if (std::string planted; backup && r.started && !r.signal && r.exit_code < 2 &&
-                             !(planted = appeared(before, scratch_names_standing())).empty()) {
+                             !(planted = watch->appeared()).empty()) {
       std::string dir = current_dir_text(current_drive());
       if (dir.back() != '\\') dir += '\\';
-      add_exit_note(dir + planted + " appeared while arj ran and is not this job's: the new set is not kept");
+      add_exit_note(planted == "*" ? "too many names were made in " + dir +
+                                         " while arj ran to tell that none is the job's own: the new set is not kept"
+                                   : dir + planted + " appeared while arj ran and is not this job's: the new set is not kept");
       r.exit_code = 2;
     }
     // a set that lacks part of the tree is no clean success
