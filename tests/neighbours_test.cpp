@@ -518,3 +518,29 @@ TEST_F(Neighbours, OutOfDescriptorsNamesTheTrueCauseAndLeavesNoBookkeeping) {
     }
   }
 }
+
+// Another user's directory, or a link, at one of the job's own names that
+// no step of the job clears (the start-up's TEMP.@@@) at the top of a
+// shared host directory: arj is not started, and the previous set stays.
+TEST_F(Neighbours, AnotherUsersEntryAtAnOwnNameKeepsArjFromStarting) {
+  if (!second_user_available()) GTEST_SKIP() << "needs root and setpriv to act as a second user";
+  ASSERT_EQ(backup(), kExitOk) << exit_notes();
+  auto set_before = tree_of(s.root / "a");
+  for (const std::string& d : {s.root.path(), s.root / "c"}) chmod(d.c_str(), 0755);
+  chmod(host.c_str(), 01777);
+  std::string at = host + "/TEMP.@@@";
+  const std::pair<const char*, std::string> rows[] = {
+      {"a directory", "mkdir " + q(at) + " && echo planted > " + q(at + "/PLANTED.TXT")},
+      {"a link", "ln -s " + q(s.root / "c/EXCLUDE.LST") + " " + q(at)},
+  };
+  for (const auto& [what, plant] : rows) {
+    SCOPED_TRACE(what);
+    as_other_user(plant);
+    clear_exit_notes();
+    EXPECT_EQ(backup(), kExitFatal) << exit_notes();
+    EXPECT_TRUE(has_note("C:\\CV30\\TEMP.@@@ is not a file of this job's")) << exit_notes();
+    expect_same_tree(set_before, tree_of(s.root / "a"));
+    EXPECT_EQ(set_entries(s.root / "a/keepsake.000").find("TEMP.@@@"), std::string::npos);
+    as_other_user("rm -rf " + q(at));
+  }
+}

@@ -245,6 +245,25 @@ class TopWatch {
   TopWatch(const TopWatch&) = delete;
   TopWatch& operator=(const TopWatch&) = delete;
 
+  // The first such name that stands there at the start and is another
+  // user's or a link (the job removed or refused its own leftovers
+  // before), or "".
+  std::string foreign() const {
+    int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (here < 0) return "";
+    std::string found;
+    for (const auto& e : before_) {
+      struct stat st {};
+      if (fstatat(here, std::get<0>(e).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+          (S_ISLNK(st.st_mode) || st.st_uid != geteuid())) {
+        found = std::get<0>(e);
+        break;
+      }
+    }
+    close(here);
+    return found;
+  }
+
   // The first such name that appeared since the start, "*" when too much
   // happened there to tell, or "".
   std::string appeared() {
@@ -412,6 +431,12 @@ ChildResult run_arj(const std::vector<std::string>& dos_args) {
     }
     std::optional<TopWatch> watch;
     if (backup) watch.emplace();
+    if (std::string foreign; watch && !(foreign = watch->foreign()).empty()) {
+      std::string dir = current_dir_text(current_drive());
+      if (dir.back() != '\\') dir += '\\';
+      refuse(dir + foreign + " is not a file of this job's, and its name is the job's own; move it away");
+      return r;
+    }
     r = run_archiver(host_args, stage);
     g_adapter.last = r;
     r = as_dos_arj(r);
