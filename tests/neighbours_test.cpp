@@ -544,3 +544,24 @@ TEST_F(Neighbours, AnotherUsersEntryAtAnOwnNameKeepsArjFromStarting) {
     as_other_user("rm -rf " + q(at));
   }
 }
+
+// A backup killed while arj works leaves its work directory; the next
+// backup on that drive removes it (and never one a live job holds: the
+// job held inside arj in the test above ends well).
+TEST_F(Neighbours, WorkDirectoryOfAKilledJobIsRemovedByTheNext) {
+  PausingArj arj(s.root);
+  HeldJob held(arj, s.root.path(), {"--drive=C=" + (s.root / "c"), "--drive=A=" + (s.root / "a"), "C:\\CV30", "A", "1440"},
+               "Yy\ny\n");
+  ASSERT_TRUE(held.inside_arj()) << read_file(held.out);
+  std::string work;
+  for (const std::string& w : split_words(arj.calls()))
+    if (w.rfind("-w", 0) == 0) work = w.substr(2);
+  ASSERT_NE(work.find("/keepsake-arj-"), std::string::npos) << arj.calls();
+  ASSERT_TRUE(exists(work));
+  kill(held.pid, SIGKILL);
+  EXPECT_EQ(held.finish(), 128 + SIGKILL);
+  ASSERT_TRUE(exists(work));  // what the killed job left
+  EXPECT_EQ(backup(), kExitOk) << exit_notes();
+  EXPECT_FALSE(exists(work));
+  EXPECT_TRUE(set_tests_whole(s.root / "a/keepsake.000"));
+}
