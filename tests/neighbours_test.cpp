@@ -565,3 +565,25 @@ TEST_F(Neighbours, WorkDirectoryOfAKilledJobIsRemovedByTheNext) {
   EXPECT_FALSE(exists(work));
   EXPECT_TRUE(set_tests_whole(s.root / "a/keepsake.000"));
 }
+
+// A directory planted at TEMP.$$$ once arj has ended, as the batch file is
+// about to write its word: the set arj wrote is whole, yet the job has no
+// word and ends FATAL, and a FATAL job never keeps the set it wrote.
+TEST_F(Neighbours, FatalJobNeverKeepsItsNewSet) {
+  if (!second_user_available()) GTEST_SKIP() << "needs root and setpriv to act as a second user";
+  ASSERT_EQ(backup(), kExitOk) << exit_notes();
+  auto set_before = tree_of(s.root / "a");
+  for (const std::string& d : {s.root.path(), s.root / "c"}) chmod(d.c_str(), 0755);
+  chmod(host.c_str(), 01777);
+  write_file(host + "/NEW.TXT", "only in the new set\r\n");
+  set_command_observer([this](const std::string& line) {
+    if (line.rfind("ECHO ALLOK", 0) == 0) as_other_user("mkdir " + q(host + "/TEMP.$$$"));
+  });
+  clear_exit_notes();
+  EXPECT_EQ(backup(), kExitFatal) << exit_notes();
+  set_command_observer(nullptr);
+  ASSERT_TRUE(exists(host + "/TEMP.$$$"));  // the plant happened
+  expect_same_tree(set_before, tree_of(s.root / "a"));
+  EXPECT_EQ(set_entries(s.root / "a/keepsake.000").find("NEW.TXT"), std::string::npos);
+  as_other_user("rmdir " + q(host + "/TEMP.$$$"));
+}
