@@ -587,3 +587,24 @@ TEST_F(Neighbours, FatalJobNeverKeepsItsNewSet) {
   EXPECT_EQ(set_entries(s.root / "a/keepsake.000").find("NEW.TXT"), std::string::npos);
   as_other_user("rmdir " + q(host + "/TEMP.$$$"));
 }
+
+// A set that holds the job's own names at its top (made by other means,
+// or by an older program that let a planted directory in): a restore puts
+// none of them into the host directory, and says so; the rest is restored.
+TEST_F(Neighbours, RestorePutsNothingAtTheJobsOwnNames) {
+  make_dirs(s.root / "made/TEMP.$$$");
+  write_file(s.root / "made/TEMP.$$$/PLANTED.TXT", "planted\r\n");
+  write_file(s.root / "made/TEMPWORK.BAT", "ECHO planted\r\n");
+  make_dirs(s.root / "made/SUB/TEMP.$$$");
+  write_file(s.root / "made/SUB/TEMP.$$$/MINE.TXT", "the user's\r\n");
+  write_file(s.root / "made/B.TXT", "the set's B\r\n");
+  ASSERT_EQ(shell("cd " + (s.root / "made") + " && arj a " + (s.root / "a/keepsake.000") + " -r -a1 -y </dev/null"), 0);
+  clear_exit_notes();
+  EXPECT_EQ(restore("a\n"), kExitWarning) << exit_notes();
+  EXPECT_EQ(read_file(host + "/B.TXT"), "the set's B\r\n");
+  EXPECT_EQ(read_file(host + "/SUB/TEMP.$$$/MINE.TXT"), "the user's\r\n");
+  EXPECT_FALSE(exists(host + "/TEMP.$$$"));
+  EXPECT_FALSE(exists(host + "/TEMPWORK.BAT"));
+  EXPECT_TRUE(has_note("not restored: C:\\CV30\\TEMP.$$$\\PLANTED.TXT: its name is one of the job's own files"))
+      << exit_notes();
+}
