@@ -129,6 +129,12 @@ TEST_F(ArjAdapter, HostArgumentsOfBothCommandLines) {
   std::vector<std::string> want = {"a", "-h*", root / "a/keepsake.000", "-r", "-vv1440", "-a1", "-b2", "-i1", "-js", "-jt",
                                    "-xkeepsake.log", "-x!" + list, "-ji" + c + "/keepsake.idx",
                                    "-w" + c + "/", "-jm", "-xTEMPWORK.BAT"};
+  // what stands at one of the job's own names at the top of the tree is
+  // left out with all it holds (the top only: a '/' anchors the pattern there)
+  for (const char* own : {"TEMP.$$$", "TEMPWORK.BAT", "TEST.TMP", "TEMP.@@@", "KEEPSAKE.LOG", "KEEPSAKE.STG"}) {
+    want.push_back(std::string("-x") + own + "/*");
+    want.push_back(std::string("-x") + own + "/*/*");
+  }
   EXPECT_EQ(host, want);
   args = split_words(extract_command_line());
   ConvertedLists none;

@@ -4,6 +4,7 @@
 // next job.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -268,10 +269,15 @@ TEST_F(RestoreInOnePass, StagingDirectorySwappedForALinkRedirectsNothing) {
   EXPECT_TRUE(std::filesystem::is_empty(s.root / "theirs"));
   for (const auto& [name, e] : set) EXPECT_EQ(user_files(s.root / "c/CV30").at(name).data, e.data) << name;
   EXPECT_TRUE(tree_of(s.root / "c/CV30/MOVED").empty());  // emptied where they put it
-  // the next job removes the link (never what it leads to)
-  EXPECT_EQ(restore("y\ny\na\n"), kExitOk) << exit_notes();
-  expect_no_staging();
-  EXPECT_TRUE(exists(s.root / "theirs"));
+  // the link is not this program's: the next job neither removes it nor
+  // follows it, and refuses before it changes anything, naming it
+  clear_exit_notes();
+  EXPECT_EQ(restore("y\ny\na\n"), kExitFatal) << exit_notes();
+  EXPECT_TRUE(has_note("C:\\CV30\\KEEPSAKE.STG is a symbolic link, not a staging directory this program left"))
+      << exit_notes();
+  ASSERT_EQ(lstat((s.root / "c/CV30/KEEPSAKE.STG").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_TRUE(std::filesystem::is_empty(s.root / "theirs"));
 }
 
 TEST_F(RestoreInOnePass, LinkAtASubdirectoryIsNeverFollowed) {
@@ -311,6 +317,8 @@ TEST_F(RestoreInOnePass, HostDriveTooSmallForTheStagedSetIsDiskFull) {
 
 // A staging directory left by a killed job never goes into a backup.
 TEST_F(RestoreInOnePass, LeftoverStagingNeverGoesIntoABackup) {
+  EXPECT_EQ(restore_in_background("kill -KILL $PID"), 128 + SIGKILL);
+  ASSERT_TRUE(exists(s.root / "c/CV30/KEEPSAKE.STG"));
   make_dirs(s.root / "c/CV30/KEEPSAKE.STG/SUB");
   write_file(s.root / "c/CV30/KEEPSAKE.STG/SUB/HALF.DAT", "cut short");
   std::filesystem::remove_all(s.root / "a");

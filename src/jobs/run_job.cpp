@@ -39,7 +39,10 @@ JobOutcome settle_set(char drive, size_t previous_volumes, JobOutcome outcome) {
   const ChildResult& arj = last_arj_run();
   std::string d = std::string(1, drive) + ":";
   std::string why;
-  bool whole = arj.started && arj.exit_code == 0 && !arj.signal;
+  // a job that failed (the result word lost, a name of its own planted in
+  // the tree) never keeps the set it wrote
+  bool whole = arj.started && arj.exit_code == 0 && !arj.signal &&
+               (outcome == JobOutcome::ALLOK || outcome == JobOutcome::WARNING);
   std::string before = "the set that was on " + d + " before this backup is what it holds now";
   if (whole) {
     switch (place_new_set(why)) {

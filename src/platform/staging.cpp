@@ -16,9 +16,12 @@
 #include <vector>
 
 #include "platform/child.h"
+#include "platform/drives.h"
 #include "platform/exit_notes.h"
 #include "platform/host_io.h"
+#include "platform/leftovers.h"
 #include "platform/terminal.h"
+#include "platform/text.h"
 
 namespace {
 struct StagingState {
@@ -52,6 +55,64 @@ bool remove_at(int dir, const std::string& name) {
   for (const std::string& n : names_in_directory(fd)) remove_at(fd, n);
   close(fd);
   return unlinkat(dir, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT;
+}
+
+// Removes what is below the directory open as fd; false when something is
+// left (the reason in errno).
+bool empty_directory(int fd) {
+  bool all = true;
+  for (const std::string& n : names_in_directory(fd))
+    if (!remove_at(fd, n)) all = false;
+  return all;
+}
+
+// Tidies a staging directory a killed job left in the directory open as
+// host (dos_dir, ending in '\\', names it), only when it is provably this
+// program's: a directory, not a link, owned by this user, holding the
+// marker, and still that very directory when it is removed.
+bool tidy_leftover_staging(int host, const std::string& dos_dir, std::string& why) {
+  std::string named = dos_dir + kStagingName;
+  struct stat st {};
+  if (fstatat(host, kStagingName, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return true;
+    why = "cannot look at " + named + " (" + std::strerror(errno) + ")";
+    return false;
+  }
+  std::string kind = S_ISLNK(st.st_mode)     ? "a symbolic link"
+                     : !S_ISDIR(st.st_mode)   ? "not a directory"
+                     : st.st_uid != geteuid() ? "a directory of another user"
+                                              : "";
+  int fd = -1;
+  struct stat in {}, marker {};
+  if (kind.empty()) {
+    fd = openat(host, kStagingName, kDirFlags);
+    if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
+      why = "cannot look into " + named + " (" + std::strerror(errno) + ")";
+      return false;
+    }
+    if (fd < 0 || fstat(fd, &in) != 0 || in.st_dev != st.st_dev || in.st_ino != st.st_ino)
+      kind = "replaced while it was looked at";
+    else if (fstatat(fd, kStagingMarker, &marker, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(marker.st_mode) ||
+             marker.st_uid != geteuid())
+      kind = "a directory this program did not make";
+  }
+  if (!kind.empty()) {
+    if (fd >= 0) close(fd);
+    why = named + " is " + kind + ", not a staging directory this program left; it was left as it is (move it away to "
+          "back up or restore here)";
+    return false;
+  }
+  fchmod(fd, 0700);
+  bool emptied = empty_directory(fd);
+  int err = errno;
+  close(fd);
+  struct stat now {};
+  if (emptied && fstatat(host, kStagingName, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev &&
+      now.st_ino == st.st_ino && unlinkat(host, kStagingName, AT_REMOVEDIR) == 0)
+    return true;
+  if (emptied) err = errno;
+  why = "the staging directory " + named + " left by an earlier restore cannot be removed (" + std::strerror(err) + ")";
+  return false;
 }
 
 std::string dos_name(const std::string& rel) {
@@ -210,8 +271,13 @@ struct Mover {
   bool plan(Entry& dir, int host, const std::string& rel) {
     for (Entry& e : dir.children) {
       std::string r = rel.empty() ? e.name : rel + "/" + e.name;
-      if (rel.empty() && e.name == kStagingName) {
-        leave_all(e, r, "its name is the restore's own staging directory");
+      if (rel.empty() && e.name == kStagingMarker) continue;  // this program's own, never the set's
+      if (rel.empty() && same_in_any_case(e.name, "KEEPSAKE.LOG")) {
+        leave_all(e, r, "the set's copy was left out: the host directory's own log stays as it is");
+        continue;
+      }
+      if (rel.empty() && job_scratch_name(e.name)) {
+        leave_all(e, r, "its name is one of the job's own files, never the user's");
         continue;
       }
       struct stat there {};
@@ -339,10 +405,14 @@ char overwrite_answer(const std::string& line) {
 
 bool remove_leftover_staging(std::string& why) {
   int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (here < 0) return true;
-  bool gone = remove_at(here, kStagingName);
+  if (here < 0) {
+    why = std::string("cannot look for a leftover ") + kStagingName + " (" + std::strerror(errno) + ")";
+    return false;
+  }
+  std::string dir = current_dir_text(current_drive());
+  if (dir.back() != '\\') dir += '\\';
+  bool gone = tidy_leftover_staging(here, dir, why);
   close(here);
-  if (!gone) why = std::string("the staging directory ") + kStagingName + " left by an earlier restore cannot be removed";
   return gone;
 }
 
@@ -357,17 +427,38 @@ int begin_staging(const std::string& host_target, const std::string& dos_target,
   }
   int stage = -1;
   struct stat st {};
-  if (!remove_at(host, kStagingName)) {
-    why = std::string("a leftover ") + kStagingName + " in " + dos_target + " cannot be removed";
+  std::string named = dos_target + kStagingName;
+  // Two descriptors are kept free for the directory and its marker before
+  // the directory is made: one that is made is always opened and marked,
+  // never left unmarked for want of descriptors.
+  int spare[2] = {fcntl(host, F_DUPFD_CLOEXEC, 0), fcntl(host, F_DUPFD_CLOEXEC, 0)};
+  int spare_err = errno;
+  auto free_spare = [&](int i) { close_fd(spare[i]); };
+  if (spare[0] < 0 || spare[1] < 0) {
+    why = "cannot make the staging directory " + named + " (" + std::strerror(spare_err) + ")";
+  } else if (!tidy_leftover_staging(host, dos_target, why)) {
+    // why names what stands there
   } else if (mkdirat(host, kStagingName, 0700) != 0) {
-    why = std::string("cannot make the staging directory ") + kStagingName + " in " + dos_target + " (" +
-          std::strerror(errno) + ")";
-  } else if ((stage = openat(host, kStagingName, kDirFlags)) < 0 || fstat(stage, &st) != 0 ||
-             st.st_uid != geteuid() || fchmod(stage, 0700) != 0) {
+    why = "cannot make the staging directory " + named + " (" + std::strerror(errno) + ")";
+  } else if ((free_spare(0), stage = openat(host, kStagingName, kDirFlags)) < 0 || fstat(stage, &st) != 0 ||
+             !S_ISDIR(st.st_mode) || st.st_uid != geteuid() || fchmod(stage, 0700) != 0) {
+    int err = errno;
     // something else took the name between its making and its opening
-    why = std::string("the staging directory ") + kStagingName + " in " + dos_target + " was replaced as it was made";
+    why = stage < 0 && err != ELOOP && err != ENOTDIR && err != ENOENT
+              ? "cannot open the staging directory " + named + " (" + std::strerror(err) + ")"
+              : "the staging directory " + named + " was replaced as it was made";
     close_fd(stage);
+  } else if (int marker = (free_spare(1), openat(stage, kStagingMarker,
+                                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+             marker < 0) {
+    why = "cannot mark the staging directory " + named + " as this program's (" + std::strerror(errno) + ")";
+    close_fd(stage);
+    unlinkat(host, kStagingName, AT_REMOVEDIR);  // the one just made, still empty
+  } else {
+    close(marker);
   }
+  free_spare(0);
+  free_spare(1);
   if (stage < 0) {
     close(host);
     return -1;

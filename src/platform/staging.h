@@ -12,15 +12,23 @@
 // it: it is removed before each job's archiver runs).
 inline constexpr const char* kStagingName = "KEEPSAKE.STG";
 
+// The file each staging directory holds from its making on, the sign that
+// this program made it. No set this program writes holds a name beginning
+// with '.' at its top level (arj would hang on it), so none meets it.
+inline constexpr const char* kStagingMarker = ".keepsake-staging";
+
 // Removes a staging directory that a job ended by force left in the
-// current directory (the host directory), whatever stands at that name (a
-// link is removed itself, never followed). True when none is left there;
-// false with the reason.
+// current directory (the host directory), only when it is provably this
+// program's own: a directory (not a link), owned by this user, holding the
+// marker. Anything else at that name (a user's own directory, another
+// user's, a link, a file) is never touched: false, with the reason naming
+// it. True when nothing is there, or the leftover is gone.
 bool remove_leftover_staging(std::string& why);
 
 // For arj's extraction into host_target (a host directory, ending in '/';
 // dos_target is how the job named it): makes a fresh staging directory in
-// it, owned by this process, mode 0700, and returns a descriptor of it for
+// it (exclusively: never one that stands there), owned by this process,
+// mode 0700, holding the marker, and returns a descriptor of it for
 // arj to start in (this module closes it when the restore ends). -1 with
 // the reason when it cannot be made.
 int begin_staging(const std::string& host_target, const std::string& dos_target, std::string& why);

@@ -150,6 +150,8 @@ struct Walk {
         if (sub >= 0) {
           walk(sub, path);
           close(sub);
+        } else if (errno == EMFILE || errno == ENFILE || errno == ENOMEM) {
+          result.resource_errno = errno;  // not the directory's fault: the check is not whole
         } else if (errno != ENOENT && !excludes_every_name_in(patterns, path)) {
           report(path, directory_kind(errno));
         }
@@ -252,7 +254,10 @@ TreeCheck entries_arj_cannot_keep(const std::string& host_dir, const std::vector
   // arj runs in host_dir, reached as a current directory is: through links
   int fd = w.open_listable(AT_FDCWD, host_dir.c_str(), true);
   if (fd < 0) {
-    if (!excludes_every_name_in(exclusion_patterns, "")) w.report("", directory_kind(errno));
+    if (errno == EMFILE || errno == ENFILE || errno == ENOMEM)
+      w.result.resource_errno = errno;
+    else if (!excludes_every_name_in(exclusion_patterns, ""))
+      w.report("", UnkeptKind::unreadable_directory);
     return w.result;
   }
   w.walk(fd, "");

@@ -31,6 +31,10 @@ struct TreeCheck {
   // name comes.
   std::vector<UnkeptEntry> entries;
   size_t count = 0;  // all of them
+  // EMFILE, ENFILE or ENOMEM when a directory could not be opened for want
+  // of descriptors or memory: the check is not whole, and no directory is
+  // called unreadable for it; 0 otherwise.
+  int resource_errno = 0;
 };
 
 // Every entry below host_dir (not host_dir itself) that arj would not store

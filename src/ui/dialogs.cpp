@@ -35,11 +35,12 @@ struct Dialog {
 
 // Takes the locks of the directories, or ends the program: another job
 // holds one of them.
-void lock_or_end(const std::vector<std::string>& dos_dirs) {
-  std::string busy;
-  if (lock_job_directories(dos_dirs, busy)) return;
-  add_exit_note(busy);
-  end_program(kExitBusy);
+void lock_or_end(const std::string& host, const std::string& drive) {
+  std::string why;
+  bool busy = false;
+  if (lock_for_job(host, drive, why, &busy)) return;
+  add_exit_note(why);
+  end_program(busy ? kExitBusy : kExitFatal);
 }
 
 // Ends the program before anything changes when the target cannot be
@@ -92,7 +93,7 @@ Step run_dialog(const Dialog& d, std::string& path, std::string& drive, std::str
   // From here to the end of the job no other job may use the host
   // directory or the drive; a second one is refused before it changes
   // anything.
-  lock_or_end({host_drive + "\\" + host_dir, drive + ":"});
+  lock_or_end(host_drive + "\\" + host_dir, drive);
   // (a path of the wrong form goes back to the menu below)
   if (path.size() >= 3 && path[2] == '\\') refuse_unsafe_target_or_end(host_drive + "\\" + host_dir, drive);
   probe_host_dir();
@@ -142,7 +143,7 @@ void report_path_format() {
 void probe_host_dir() {
   // the probe file never appears in a host directory while another job
   // runs there (its set would take it in)
-  lock_or_end({host_drive + "\\" + host_dir});
+  lock_or_end(host_drive + "\\" + host_dir, "");
   open_file(host_drive + "\\" + host_dir + "\\TEST.TMP", 7, FileMode::output);
   close_file(7);
 }
