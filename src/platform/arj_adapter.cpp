@@ -299,11 +299,13 @@ class TopWatch {
     Standing found;
     int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (here < 0) return found;
-    for (const std::string& n : names_in_directory(here)) {
+    // from the listing the tree check and the name lookups keep: the host
+    // directory is read once per job
+    directory_entries(here, current_dir_host(current_drive()), [&](const std::string& n, unsigned char) {
       struct stat st {};
       if (watched(n) && fstatat(here, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         found.emplace_back(n, st.st_dev, st.st_ino);
-    }
+    });
     close(here);
     return found;
   }
