@@ -9,19 +9,20 @@
 #include <stdexcept>
 
 #include "control/dispatcher.h"
-#include "control/program_start.h"
 #include "control/state.h"
-#include "platform/clock.h"
-#include "platform/command_tail.h"
-#include "platform/console.h"
-#include "platform/drives.h"
-#include "platform/errors.h"
-#include "platform/exit_notes.h"
-#include "platform/files.h"
-#include "platform/interpreter.h"
-#include "platform/keyboard.h"
-#include "platform/program_end.h"
-#include "platform/speaker.h"
+#include "jobs/arj_run.h"
+#include "platform/console/console.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/speaker.h"
+#include "platform/dos/drives.h"
+#include "platform/dos/files.h"
+#include "platform/dos/interpreter.h"
+#include "platform/host/command_tail.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/exit_notes.h"
+#include "platform/runtime/program_end.h"
+#include "steps/program_start.h"
 
 namespace {
 std::string g_root, g_start;
@@ -68,6 +69,7 @@ void bench_reset() {
   drive_map('C', g_root + "/c");
   drive_map('A', g_root + "/a");
   interpreter_reset();
+  register_arj_runner();  // as each job does
   set_error_handler(nullptr);
   clear_exit_notes();
 }

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "headless.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/keyboard.h"
-#include "platform/render.h"
-#include "platform/terminfo.h"
+#include "platform/console/console.h"
+#include "platform/console/cp437.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/render.h"
+#include "platform/console/terminfo.h"
 
 namespace {
 RenderState g_state;

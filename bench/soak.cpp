@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "headless.h"
-#include "platform/keyboard.h"
-#include "platform/scan_codes.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/scan_codes.h"
 
 namespace {
 long g_keys = 0;

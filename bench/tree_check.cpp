@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_io.h"
-#include "platform/tree_check.h"
+#include "platform/host/host_io.h"
+#include "platform/sets/tree_check.h"
 
 namespace {
 long long wall_ns() {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/tree_check.h"
+#include "platform/sets/tree_check.h"
 
 namespace {
 char up(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }

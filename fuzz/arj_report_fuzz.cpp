@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/arj_report.h"
+#include "platform/arj/arj_report.h"
 
 namespace {
 bool well_formed_date(const std::string& d) {

@@ -16,8 +16,8 @@
 #include "control/state.h"
 #include "fuzz_support.h"
 #include "jobs/batch_file.h"
-#include "platform/exit_notes.h"
-#include "platform/interpreter.h"
+#include "platform/dos/interpreter.h"
+#include "platform/runtime/exit_notes.h"
 #include "test_support.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "control/program_start.h"
 #include "control/state.h"
-#include "platform/command_tail.h"
-#include "platform/errors.h"
-#include "platform/text.h"
+#include "platform/host/command_tail.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/text.h"
+#include "steps/program_start.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static int raised;

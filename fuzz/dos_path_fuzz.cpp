@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/dos_names.h"
-#include "platform/drives.h"
+#include "platform/dos/dos_names.h"
+#include "platform/dos/drives.h"
 #include "test_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dosbox_conf.h"
-#include "platform/host_io.h"
+#include "platform/cli/dosbox_conf.h"
+#include "platform/host/host_io.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);

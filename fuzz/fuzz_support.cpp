@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "platform/drives.h"
-#include "platform/interpreter.h"
+#include "platform/dos/drives.h"
+#include "platform/dos/interpreter.h"
 
 namespace {
 const std::string g_start = std::filesystem::current_path().string();

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/key_decoder.h"
+#include "platform/console/key_decoder.h"
 
 namespace {
 void check(const std::vector<std::string>& keys) {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/exit_notes.h"
-#include "platform/program_end.h"
-#include "platform/scan_codes.h"
+#include "platform/console/scan_codes.h"
+#include "platform/runtime/exit_notes.h"
+#include "platform/runtime/program_end.h"
 #include "test_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -11,10 +11,10 @@
 #include "control/state.h"
 #include "jobs/batch_file.h"
 #include "needs_arj.h"
-#include "platform/arj_adapter.h"
-#include "platform/drives.h"
-#include "platform/interpreter.h"
-#include "platform/staging.h"
+#include "platform/arj/arj_adapter.h"
+#include "platform/dos/drives.h"
+#include "platform/dos/interpreter.h"
+#include "platform/sets/staging.h"
 #include "test_support.h"
 
 namespace {

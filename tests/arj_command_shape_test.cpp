@@ -12,12 +12,12 @@
 
 #include "control/state.h"
 #include "jobs/batch_file.h"
-#include "platform/arj_command_shape.h"
-#include "platform/console.h"
-#include "platform/drives.h"
-#include "platform/exit_notes.h"
-#include "platform/interpreter.h"
-#include "platform/program_end.h"
+#include "platform/arj/arj_command_shape.h"
+#include "platform/console/console.h"
+#include "platform/dos/drives.h"
+#include "platform/dos/interpreter.h"
+#include "platform/runtime/exit_notes.h"
+#include "platform/runtime/program_end.h"
 #include "test_support.h"
 
 namespace {

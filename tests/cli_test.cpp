@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "needs_arj.h"
-#include "platform/options.h"
+#include "platform/cli/options.h"
 #include "test_support.h"
 
 namespace {

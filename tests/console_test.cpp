@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/console.h"
-#include "platform/errors.h"
+#include "platform/console/console.h"
+#include "platform/runtime/errors.h"
 #include "test_support.h"
 
 using Console = HeadlessTest;

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/dos_names.h"
-#include "platform/drives.h"
+#include "platform/dos/dos_names.h"
+#include "platform/dos/drives.h"
 #include "test_support.h"
 
 namespace {

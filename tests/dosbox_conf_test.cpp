@@ -1,6 +1,4 @@
 // Drive letters from DOSBox configurations as people write them.
-#include "platform/dosbox_conf.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/cli/dosbox_conf.h"
 #include "test_support.h"
 
 namespace {

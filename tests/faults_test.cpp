@@ -22,10 +22,10 @@
 #include <thread>
 
 #include "needs_arj.h"
-#include "platform/drives.h"
-#include "platform/exit_notes.h"
-#include "platform/interpreter.h"
-#include "platform/program_end.h"
+#include "platform/dos/drives.h"
+#include "platform/dos/interpreter.h"
+#include "platform/runtime/exit_notes.h"
+#include "platform/runtime/program_end.h"
 #include "test_support.h"
 
 namespace {

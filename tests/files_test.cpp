@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "platform/drives.h"
-#include "platform/errors.h"
-#include "platform/files.h"
+#include "platform/dos/drives.h"
+#include "platform/dos/files.h"
+#include "platform/runtime/errors.h"
 #include "test_support.h"
 
 namespace {

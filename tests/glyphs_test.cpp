@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/glyphs.h"
-#include "platform/monochrome.h"
-#include "platform/render.h"
-#include "platform/terminfo.h"
+#include "platform/console/console.h"
+#include "platform/console/glyphs.h"
+#include "platform/console/monochrome.h"
+#include "platform/console/render.h"
+#include "platform/console/terminfo.h"
 #include "test_support.h"
 
 namespace {

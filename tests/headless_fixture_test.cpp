@@ -1,20 +1,19 @@
 // The fixture every platform case runs in puts back what a case changed,
 // however it ended: here a case that changes everything it may and then
 // stops without tidying up.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/drives.h"
-#include "platform/glyphs.h"
-#include "platform/interpreter.h"
-#include "platform/monochrome.h"
+#include "platform/console/console.h"
+#include "platform/console/glyphs.h"
+#include "platform/console/monochrome.h"
+#include "platform/dos/drives.h"
+#include "platform/dos/interpreter.h"
 #include "test_support.h"
 
 namespace {

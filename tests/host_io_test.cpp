@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/arj_adapter.h"
-#include "platform/dos_names.h"
-#include "platform/host_io.h"
+#include "platform/arj/arj_adapter.h"
+#include "platform/dos/dos_names.h"
+#include "platform/host/host_io.h"
 #include "test_support.h"
 
 TEST(HostIo, WriteAllWaitsOutAFullNonBlockingPipe) {

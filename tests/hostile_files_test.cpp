@@ -11,11 +11,11 @@
 #include <string>
 
 #include "control/error_handlers.h"
-#include "control/program_start.h"
 #include "control/state.h"
-#include "platform/exit_notes.h"
-#include "platform/interpreter.h"
-#include "platform/program_end.h"
+#include "platform/dos/interpreter.h"
+#include "platform/runtime/exit_notes.h"
+#include "platform/runtime/program_end.h"
+#include "steps/program_start.h"
 #include "test_support.h"
 
 namespace {

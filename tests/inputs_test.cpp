@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "needs_arj.h"
-#include "platform/drives.h"
-#include "platform/exclusion_list.h"
+#include "platform/arj/exclusion_list.h"
+#include "platform/dos/drives.h"
 #include "test_support.h"
 
 namespace {

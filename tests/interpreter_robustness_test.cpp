@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/drives.h"
-#include "platform/interpreter.h"
+#include "platform/dos/drives.h"
+#include "platform/dos/interpreter.h"
 #include "test_support.h"
 
 namespace {

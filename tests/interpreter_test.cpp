@@ -6,9 +6,9 @@
 
 #include "control/state.h"
 #include "jobs/batch_file.h"
-#include "platform/console.h"
-#include "platform/drives.h"
-#include "platform/interpreter.h"
+#include "platform/console/console.h"
+#include "platform/dos/drives.h"
+#include "platform/dos/interpreter.h"
 #include "test_support.h"
 
 namespace {

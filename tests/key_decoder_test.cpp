@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/key_decoder.h"
-#include "platform/scan_codes.h"
+#include "platform/console/key_decoder.h"
+#include "platform/console/scan_codes.h"
 #include "test_support.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "control/state.h"
-#include "platform/console.h"
-#include "platform/scan_codes.h"
-#include "platform/speaker.h"
+#include "platform/console/console.h"
+#include "platform/console/scan_codes.h"
+#include "platform/console/speaker.h"
 #include "test_support.h"
 #include "ui_support.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "needs_arj.h"
-#include "platform/console.h"
-#include "platform/drives.h"
-#include "platform/interpreter.h"
+#include "platform/console/console.h"
+#include "platform/dos/drives.h"
+#include "platform/dos/interpreter.h"
 #include "test_support.h"
 
 using RealArjJob = HeadlessTest;

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/render.h"
+#include "platform/console/console.h"
+#include "platform/console/cp437.h"
+#include "platform/console/render.h"
 #include "test_support.h"
 #include "ui/screen_images.h"
 #include "ui/show_screen.h"

@@ -4,7 +4,6 @@
 // next job.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,10 +17,10 @@
 #include <utility>
 
 #include "needs_arj.h"
-#include "platform/answer_feed.h"
-#include "platform/exit_notes.h"
-#include "platform/program_end.h"
-#include "platform/staging.h"
+#include "platform/host/answer_feed.h"
+#include "platform/runtime/exit_notes.h"
+#include "platform/runtime/program_end.h"
+#include "platform/sets/staging.h"
 #include "test_support.h"
 
 namespace {

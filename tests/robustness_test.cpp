@@ -21,10 +21,10 @@
 #include "jobs/job_outcome.h"
 #include "jobs/log_record.h"
 #include "needs_arj.h"
-#include "platform/errors.h"
-#include "platform/exit_notes.h"
-#include "platform/files.h"
-#include "platform/program_end.h"
+#include "platform/dos/files.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/exit_notes.h"
+#include "platform/runtime/program_end.h"
 #include "test_support.h"
 
 namespace {

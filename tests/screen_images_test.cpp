@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/host_io.h"
+#include "platform/console/console.h"
+#include "platform/host/host_io.h"
 #include "screen_dump.h"
 #include "test_support.h"
 #include "ui/screen_images.h"

@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/drives.h"
-#include "platform/exit_notes.h"
-#include "platform/interpreter.h"
-#include "platform/program_end.h"
 #include "needs_arj.h"
+#include "platform/dos/drives.h"
+#include "platform/dos/interpreter.h"
+#include "platform/runtime/exit_notes.h"
+#include "platform/runtime/program_end.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "needs_arj.h"
-#include "platform/arj_report.h"
+#include "platform/arj/arj_report.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

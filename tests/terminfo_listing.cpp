@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 std::map<std::string, Effect> listed_sequences(const Terminfo& t, int rows) {
   std::map<std::string, Effect> m;

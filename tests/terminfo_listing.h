@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "platform/terminfo.h"
+#include "platform/console/terminfo.h"
 
 enum { kBold = 1, kBlink = 2, kReverse = 4 };
 

@@ -16,14 +16,14 @@
 #include <utility>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/drives.h"
-#include "platform/glyphs.h"
-#include "platform/keyboard.h"
-#include "platform/monochrome.h"
-#include "platform/render.h"
-#include "platform/terminfo.h"
+#include "platform/console/console.h"
+#include "platform/console/cp437.h"
+#include "platform/console/glyphs.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/monochrome.h"
+#include "platform/console/render.h"
+#include "platform/console/terminfo.h"
+#include "platform/dos/drives.h"
 #include "terminfo_listing.h"
 #include "test_support.h"
 

@@ -16,26 +16,28 @@
 #include <utility>
 
 #include "control/dispatcher.h"
-#include "control/program_start.h"
+#include "steps/program_start.h"
 #include "control/state.h"
-#include "platform/child.h"
-#include "platform/clock.h"
-#include "platform/command_tail.h"
-#include "platform/console.h"
-#include "platform/drives.h"
-#include "platform/errors.h"
-#include "platform/exit_notes.h"
-#include "platform/files.h"
-#include "platform/glyphs.h"
-#include "platform/host_io.h"
-#include "platform/interpreter.h"
-#include "platform/job_lock.h"
-#include "platform/keyboard.h"
-#include "platform/monochrome.h"
-#include "platform/program_end.h"
-#include "platform/render.h"
-#include "platform/speaker.h"
-#include "platform/terminfo.h"
+#include "jobs/arj_run.h"
+#include "platform/host/child.h"
+#include "platform/host/held_signal.h"
+#include "platform/runtime/clock.h"
+#include "platform/host/command_tail.h"
+#include "platform/console/console.h"
+#include "platform/dos/drives.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/exit_notes.h"
+#include "platform/dos/files.h"
+#include "platform/console/glyphs.h"
+#include "platform/host/host_io.h"
+#include "platform/dos/interpreter.h"
+#include "platform/sets/job_lock.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/monochrome.h"
+#include "platform/runtime/program_end.h"
+#include "platform/console/render.h"
+#include "platform/console/speaker.h"
+#include "platform/console/terminfo.h"
 
 TempDir::TempDir() {
   std::string t = (std::filesystem::temp_directory_path() / "keepsake-test.XXXXXX").string();
@@ -64,6 +66,7 @@ void headless_reset() {
   job_locks_reset();
   drives_reset();
   interpreter_reset();
+  register_arj_runner();  // as each job does
   errors_reset();
   clear_exit_notes();
   clear_termination_signal();

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/console.h"     // cell_offset, kVideoBytes
-#include "platform/scan_codes.h"  // extended_key: the key text of a scan code
+#include "platform/console/console.h"     // cell_offset, kVideoBytes
+#include "platform/console/scan_codes.h"  // extended_key: the key text of a scan code
 
 // A fresh temporary directory, removed with everything in it at the end.
 class TempDir {

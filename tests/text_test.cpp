@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/errors.h"
-#include "platform/text.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/text.h"
 #include "test_support.h"
 
 using Text = HeadlessTest;

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "needs_arj.h"
-#include "platform/tree_check.h"
+#include "platform/sets/tree_check.h"
 #include "test_support.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "platform/drives.h"
-#include "platform/interpreter.h"
+#include "platform/dos/drives.h"
+#include "platform/dos/interpreter.h"
 
 Panels::Panels() {
   headless_reset();

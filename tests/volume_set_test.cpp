@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/drives.h"
-#include "platform/volume_set.h"
+#include "platform/dos/drives.h"
+#include "platform/sets/volume_set.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

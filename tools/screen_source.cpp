@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/console/cp437.h"
 
 namespace {
 [[noreturn]] void fail(const std::string& where, const std::string& what) { throw ScreenSourceError(where + ": " + what); }

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/terminal.h"
+#include "platform/console/console.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/terminal.h"
 #include "screen_dump.h"
 #include "ui/screen_images.h"
 

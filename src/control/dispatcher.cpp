@@ -3,10 +3,11 @@
 #include <string>
 #include <utility>
 
-#include "platform/child.h"
-#include "platform/exit_notes.h"
-#include "platform/files.h"
-#include "platform/program_end.h"
+#include "platform/dos/files.h"
+#include "platform/host/child.h"
+#include "platform/host/held_signal.h"
+#include "platform/runtime/exit_notes.h"
+#include "platform/runtime/program_end.h"
 
 namespace {
 // The last restart: its error, the number of steps run since the restart

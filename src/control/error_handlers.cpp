@@ -3,13 +3,13 @@
 #include <string>
 
 #include "control/dispatcher.h"
-#include "platform/console.h"
-#include "platform/errors.h"
-#include "platform/exit_notes.h"
-#include "platform/files.h"
-#include "platform/keyboard.h"
-#include "platform/program_end.h"
-#include "platform/text.h"
+#include "platform/console/console.h"
+#include "platform/console/keyboard.h"
+#include "platform/dos/files.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/exit_notes.h"
+#include "platform/runtime/program_end.h"
+#include "platform/runtime/text.h"
 
 namespace {
 // Shows the message for a path error; false for a number that is passed over.

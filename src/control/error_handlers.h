@@ -2,7 +2,7 @@
 // a time; 76 and 75 are reported on the screen, every other number is
 // passed over.
 #pragma once
-#include "platform/errors.h"
+#include "platform/runtime/errors.h"
 
 void arm_error_handler(ErrorHandler handler);
 void interactive_error_handler(int code);   // reports, then restarts the program

@@ -3,7 +3,7 @@
 #include <iterator>
 
 #include "control/state.h"
-#include "platform/text.h"
+#include "platform/runtime/text.h"
 
 std::string archive_command_line() {
   return "arj a " + target_drive + ":\\keepsake.000 -r -vv" + volume_size +

@@ -1,7 +1,7 @@
 #include <string>
 
 #include "jobs/job_outcome.h"
-#include "platform/program_end.h"
+#include "platform/runtime/program_end.h"
 
 JobOutcome classify_result_word(const std::string& word) {
   static const struct {

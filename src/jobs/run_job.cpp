@@ -4,23 +4,24 @@
 
 #include "control/dispatcher.h"
 #include "control/state.h"
+#include "jobs/arj_run.h"
 #include "jobs/batch_file.h"
 #include "jobs/job_outcome.h"
 #include "jobs/jobs.h"
 #include "jobs/log_record.h"
-#include "platform/arj_adapter.h"
-#include "platform/child.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/dos_names.h"
-#include "platform/durability.h"
-#include "platform/exit_notes.h"
-#include "platform/files.h"
-#include "platform/interpreter.h"
-#include "platform/leftovers.h"
-#include "platform/staging.h"
-#include "platform/text.h"
-#include "platform/volume_set.h"
+#include "platform/arj/arj_adapter.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos_names.h"
+#include "platform/dos/files.h"
+#include "platform/dos/interpreter.h"
+#include "platform/host/child.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/exit_notes.h"
+#include "platform/runtime/text.h"
+#include "platform/sets/durability.h"
+#include "platform/sets/leftovers.h"
+#include "platform/sets/staging.h"
+#include "platform/sets/volume_set.h"
 #include "ui/screen_images.h"
 #include "ui/show_screen.h"
 
@@ -121,6 +122,7 @@ Step run_job(JobKind kind) {
   for (const std::string& line : log_lines_closing_open_record(log_tail, time_text(), date_text())) write_text(2, line);
   for (const std::string& line : log_header_lines(kind, time_text(), date_text())) write_text(2, line);
 
+  register_arj_runner();
   // The archiver must never run anywhere but in the host directory.
   bool in_host_dir = run_command(host_drive) == RunStatus::done;
   in_host_dir = run_command("CD\\" + host_dir) == RunStatus::done && in_host_dir;

@@ -3,9 +3,9 @@
 #include <string>
 #include <utility>
 
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/text.h"
+#include "platform/console/console.h"
+#include "platform/console/keyboard.h"
+#include "platform/runtime/text.h"
 
 void run_key_bar(int row, int bg, int text_fg) {
   const int left_col = 23;

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/scan_codes.h"
-#include "platform/text.h"
+#include "platform/console/console.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/scan_codes.h"
+#include "platform/runtime/text.h"
 
 std::vector<int> common_ignored_codes() {
   std::vector<int> codes;

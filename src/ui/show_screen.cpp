@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 void show_screen(const ScreenImage& image, int start) {
   int mode = video_mode();

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/terminal.h"
+#include "platform/console/console.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/terminal.h"
 
 int main(int argc, char** argv) {
   FILE* log = argc > 1 ? std::fopen(argv[1], "w") : nullptr;

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/terminfo.h"
+#include "platform/console/console.h"
+#include "platform/console/terminfo.h"
 #include "terminfo_listing.h"
 
 int main(int argc, char** argv) {

@@ -1,0 +1,202 @@
+#include "platform/arj/arj_report.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+
+namespace {
+bool digits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// "NN?NN?NN" with sep between the pairs.
+bool pairs(std::string_view s, char sep) {
+  return s.size() == 8 && digits(s.substr(0, 2)) && s[2] == sep && digits(s.substr(3, 2)) && s[5] == sep &&
+         digits(s.substr(6, 2));
+}
+
+std::vector<std::string_view> words(std::string_view s) {
+  std::vector<std::string_view> w;
+  size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && s[i] == ' ') ++i;
+    size_t j = i;
+    while (j < s.size() && s[j] != ' ') ++j;
+    if (j > i) w.push_back(s.substr(i, j - i));
+    i = j;
+  }
+  return w;
+}
+
+// The figures line under an entry of `arj v`:
+//  " 11 UNIX   361184   361184 1.000 26-12-25 10:18:59 -rw-r--r-- ---  +0 >"
+struct Figures {
+  unsigned long long size = 0;
+  std::string date;
+  bool directory = false;
+  char span = ' ';  // '>' continues on the next volume, '<' continued from the last, '*' both
+};
+
+bool read_figures(std::string_view line, Figures& f) {
+  std::vector<std::string_view> w = words(line);
+  // the date and time, then the sizes and ratio before them: found from
+  // the date, as a host name may hold a blank ("VAX VMS")
+  size_t d = 4;
+  while (d + 1 < w.size() && arj_date_time(w[d], w[d + 1]).empty()) ++d;
+  if (d + 2 >= w.size() || !digits(w[0])) return false;
+  std::string_view original = w[d - 3], compressed = w[d - 2];
+  if (!digits(original) || !digits(compressed) || original.size() > 19) return false;
+  f.date = arj_date_time(w[d], w[d + 1]);
+  f.size = std::stoull(std::string(original));
+  f.directory = !w[d + 2].empty() && w[d + 2][0] == 'd';
+  std::string_view last = w.back();
+  f.span = w.size() > d + 3 && last.size() == 1 && (last[0] == '>' || last[0] == '<' || last[0] == '*') ? last[0] : ' ';
+  return true;
+}
+
+// "001) DATA/SUB/NOTE.TXT": the path, or false.
+bool read_entry_line(std::string_view line, std::string& path) {
+  size_t paren = line.find(") ");
+  if (paren == std::string_view::npos || !digits(line.substr(0, paren))) return false;
+  path = std::string(line.substr(paren + 2));
+  return true;
+}
+
+// Lines of arj's that say nothing about the set.
+bool is_noise(std::string_view line) {
+  return line.empty() || starts_with(line, "ARJ32 ") || starts_with(line, "Archive created:") ||
+         starts_with(line, "Sequence/Pathname") || starts_with(line, "Rev/Host OS") || starts_with(line, "------") ||
+         starts_with(line, "Error (") ||  // a stale errno, whatever it says
+         starts_with(line, "Found ") || starts_with(line, "DTA ") || starts_with(line, "DTC ") ||
+         line.find(" file(s)") != std::string_view::npos ||
+         (line.find(" files ") != std::string_view::npos && digits(words(line).empty() ? "" : words(line)[0]));
+}
+
+// "Testing NAME    OK" / "Testing NAME    CRC error!" / "Testing NAME" (cut short).
+void read_testing(std::string_view rest, std::string& name, std::string& result) {
+  rest = trim(rest);
+  static const std::string_view kResults[] = {"OK", "CRC error!", "Bad file data or bad password,", "Bad file data,",
+                                              "Header CRC error!", "Data error!", "Bad file data"};
+  for (std::string_view r : kResults) {
+    if (rest.size() > r.size() && rest.substr(rest.size() - r.size()) == r && rest[rest.size() - r.size() - 1] == ' ') {
+      name = std::string(trim(rest.substr(0, rest.size() - r.size())));
+      result = std::string(r);
+      return;
+    }
+  }
+  name = std::string(rest);
+  result.clear();
+}
+}  // namespace
+
+std::string arj_date_time(std::string_view date, std::string_view time) {
+  if (!pairs(date, '-') || !pairs(time, ':')) return "";
+  int yy = (date[0] - '0') * 10 + (date[1] - '0');
+  return std::string(yy >= 80 ? "19" : "20") + std::string(date.substr(0, 2)) + "-" + std::string(date.substr(3)) +
+         " " + std::string(time);
+}
+
+bool is_arj_prompt(std::string_view text) {
+  if (!text.empty() && text.front() == '\a') text.remove_prefix(1);
+  return starts_with(text, "OK to process next volume") || starts_with(text, "Insert diskette with next volume") ||
+         (text.size() >= 2 && (text.substr(text.size() - 2) == "? " || text.substr(text.size() - 2) == ": ") &&
+          text.find('?') != std::string_view::npos);
+}
+
+ArjReport read_arj_report(std::string_view out) {
+  ArjReport r;
+  std::string volume, testing, pending_path, last_ok;
+  bool have_pending = false, open_entry = false;
+  bool after_prompt = false;  // a question came, and nothing but noise or end of input since
+  size_t pos = 0;
+  while (pos < out.size()) {
+    size_t nl = out.find('\n', pos);
+    std::string_view raw = out.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+    pos = nl == std::string_view::npos ? out.size() : nl + 1;
+    std::string line;
+    for (char c : raw)
+      if (c != '\r' && c != '\a') line += c;
+    // a question and what arj printed after the answer may share a line
+    static const std::string_view kPrompt = "OK to process next volume (";
+    if (starts_with(line, kPrompt)) {
+      size_t q = line.find("? ");
+      after_prompt = true;
+      if (q == std::string::npos) continue;
+      line = line.substr(q + 2);
+    }
+    std::string_view l = line;
+    if (have_pending) {
+      Figures f;
+      if (read_figures(l, f)) {
+        have_pending = false;
+        bool continued = (f.span == '<' || f.span == '*') && open_entry && !r.entries.empty() &&
+                         r.entries.back().path == pending_path;
+        if (continued) {
+          r.entries.back().size += f.size;
+        } else {
+          r.entries.push_back({pending_path, f.directory, f.size, f.date, false});
+        }
+        open_entry = f.span == '>' || f.span == '*';
+        r.entries.back().cut_short = open_entry;
+        continue;
+      }
+      std::string ignored;
+      if (!starts_with(l, "Processing archive: ") && !starts_with(l, "------") && !read_entry_line(l, ignored) &&
+          !is_noise(trim(l)) && pending_path.size() < 4096) {
+        pending_path += "\n" + line;  // a name holding a line break
+        continue;
+      }
+      have_pending = false;
+    }
+    std::string path;
+    if (starts_with(l, "Processing archive: ")) {
+      volume = std::string(l.substr(20));
+      r.volumes.push_back(volume);
+      after_prompt = false;
+      testing.clear();
+    } else if (read_entry_line(l, path)) {
+      pending_path = path;
+      have_pending = true;
+      after_prompt = false;
+    } else if (starts_with(l, "Testing ")) {
+      std::string result;
+      read_testing(l.substr(8), testing, result);
+      after_prompt = false;
+      if (result == "OK") {
+        if (testing != last_ok) ++r.tested_ok;  // a file on several volumes is one entry
+        last_ok = testing;
+        testing.clear();
+      } else if (!result.empty() && r.failure.empty()) {
+        r.failure = result;
+        r.failed_entry = testing;
+        r.failed_volume = volume;
+      }
+    } else if (is_noise(trim(l))) {
+      continue;
+    } else {
+      std::string_view msg = trim(l);
+      if (starts_with(msg, "Can't open ")) {
+        if (r.missing_volume.empty()) r.missing_volume = std::string(msg.substr(11));
+      } else if (msg == "Can't read file or unexpected end of file" && after_prompt) {
+        r.ended_at_prompt = true;  // end of input at the question
+        continue;
+      }
+      if (r.failure.empty()) {
+        r.failure = std::string(msg);
+        r.failed_entry = testing;
+        r.failed_volume = volume;
+      }
+    }
+  }
+  // the text ends on a question nobody answered
+  if (after_prompt && pos == out.size() && !out.empty() && out.back() != '\n') r.ended_at_prompt = true;
+  return r;
+}

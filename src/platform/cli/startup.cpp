@@ -1,0 +1,84 @@
+#include "platform/cli/startup.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "platform/console/console.h"
+#include "platform/console/glyphs.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/monochrome.h"
+#include "platform/console/terminal.h"
+#include "platform/dos/drives.h"
+#include "platform/dos/files.h"
+#include "platform/host/child.h"
+#include "platform/host/held_signal.h"
+#include "platform/host/command_tail.h"
+#include "platform/host/probe_files.h"
+#include "platform/runtime/exit_notes.h"
+
+bool keep_standard_descriptors_open() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int null = open("/dev/null", O_RDWR);  // the lowest free number: this one
+    if (null < 0) return false;
+    if (null != fd) {
+      bool moved = dup2(null, fd) == fd;
+      close(null);
+      if (!moved) return false;
+    }
+  }
+  return true;
+}
+
+bool host_directory_exists(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void platform_map_drives(const std::vector<std::pair<char, std::string>>& conf_drives,
+                         const std::vector<std::pair<char, std::string>>& drives) {
+  drives_reset();
+  for (const auto& [letter, dir] : conf_drives) drive_map(letter, dir);
+  drives_from_environment();
+  for (const auto& [letter, dir] : drives) drive_map(letter, dir);
+}
+
+void platform_start(const std::vector<std::pair<char, std::string>>& conf_drives,
+                    const std::vector<std::pair<char, std::string>>& drives, const std::string& tail) {
+  hold_broken_pipe();
+  platform_map_drives(conf_drives, drives);
+  drives_start_from_working_directory();
+  set_command_tail(tail);
+  console_reset();
+  use_locale_charset();
+  use_no_color_environment();
+  terminal_start();
+  remove_probe_files_on_signals();  // where the terminal's handlers are not there to do it
+  keyboard_use(isatty(STDIN_FILENO) ? KeySource::terminal : KeySource::pipe);
+  if (std::getenv("SSH_CONNECTION") || std::getenv("SSH_TTY")) keyboard_set_escape_timeout_ms(100);
+}
+
+void platform_finish() {
+  close_all_files();
+  remove_probe_files();
+  int held = termination_signal();
+  if (terminal_drawing())
+    terminal_finish();
+  else
+    print_final_screen_text();
+  if (!held && termination_signal())
+    add_exit_note("ended by signal " + std::to_string(termination_signal()) +
+                  ": standard output was closed before the last screen was printed");
+  print_exit_notes();
+  // a termination passed on to arj ends this process by the same signal
+  if (int sig = termination_signal()) {
+    signal(sig, SIG_DFL);
+    raise(sig);
+  }
+}

@@ -1,0 +1,120 @@
+#include "platform/dos/drives.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <utility>
+
+#include "platform/host/host_io.h"
+
+extern char** environ;
+
+namespace {
+struct DrivesState {
+  std::map<char, std::string> roots;              // host directories, by drive letter
+  std::map<char, std::vector<std::string>> dirs;  // each drive's current directory
+  char current = 'C';
+};
+DrivesState g_drives;
+
+char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+
+std::string absolute(const std::string& dir) {
+  char buf[PATH_MAX];
+  std::string d = dir;
+  if (realpath(dir.c_str(), buf)) d = buf;
+  while (d.size() > 1 && d.back() == '/') d.pop_back();
+  return d;
+}
+}  // namespace
+
+void drives_reset() { g_drives = DrivesState{}; }
+
+void drive_map(char letter, const std::string& host_dir) {
+  letter = upper(letter);
+  g_drives.roots[letter] = absolute(host_dir);
+  g_drives.dirs[letter].clear();
+}
+
+void drives_from_environment() {
+  // one pass over the environment, not a lookup a letter
+  static const char kPrefix[] = "KEEPSAKE_DRIVE_";
+  const size_t n = sizeof kPrefix - 1;
+  std::string found[26];
+  for (char** e = environ; e && *e; ++e) {
+    const char* v = *e;
+    if (std::strncmp(v, kPrefix, n) != 0 || v[n] < 'A' || v[n] > 'Z' || v[n + 1] != '=') continue;
+    if (found[v[n] - 'A'].empty()) found[v[n] - 'A'] = v + n + 2;  // the first, as getenv takes it
+  }
+  for (char l = 'A'; l <= 'Z'; ++l)
+    if (!found[l - 'A'].empty()) drive_map(l, found[l - 'A']);
+  if (!drive_mapped('C')) {
+    const char* home = std::getenv("HOME");
+    drive_map('C', home && *home ? home : "/");
+  }
+}
+
+bool drive_mapped(char letter) { return g_drives.roots.count(upper(letter)) > 0; }
+std::string drive_root(char letter) {
+  auto it = g_drives.roots.find(upper(letter));
+  return it == g_drives.roots.end() ? std::string() : it->second;
+}
+char current_drive() { return g_drives.current; }
+void set_current_drive(char letter) { g_drives.current = upper(letter); }
+
+const std::vector<std::string>& current_dir_components(char letter) { return g_drives.dirs[upper(letter)]; }
+void set_current_dir_components(char letter, const std::vector<std::string>& components) {
+  g_drives.dirs[upper(letter)] = components;
+}
+
+std::string current_dir_text(char letter) {
+  std::string s = std::string(1, upper(letter)) + ":\\";
+  const auto& comps = current_dir_components(letter);
+  for (size_t i = 0; i < comps.size(); ++i) s += (i ? "\\" : "") + comps[i];
+  return s;
+}
+
+std::string current_dir_host(char letter) { return host_join(drive_root(letter), current_dir_components(letter)); }
+
+void drives_start_from_working_directory() {
+  char buf[PATH_MAX];
+  std::string cwd = getcwd(buf, sizeof buf) ? absolute(buf) : std::string();
+  char best = 0;
+  size_t best_len = 0;
+  for (const auto& [letter, root] : g_drives.roots) {
+    bool inside = cwd == root || (cwd.size() > root.size() && cwd.compare(0, root.size(), root) == 0 &&
+                                  (root == "/" || cwd[root.size()] == '/'));
+    if (inside && root.size() >= best_len) {
+      best = letter;
+      best_len = root.size();
+    }
+  }
+  if (!best) {
+    g_drives.current = 'C';
+    follow_current_directory();
+    return;
+  }
+  std::vector<std::string> comps;
+  std::string rest = cwd.substr(best_len);
+  size_t i = 0;
+  while (i < rest.size()) {
+    while (i < rest.size() && rest[i] == '/') ++i;
+    size_t j = rest.find('/', i);
+    if (j == std::string::npos) j = rest.size();
+    if (j > i) comps.push_back(rest.substr(i, j - i));
+    i = j;
+  }
+  g_drives.current = best;
+  g_drives.dirs[best] = comps;
+}
+
+void follow_current_directory() {
+  if (!drive_mapped(g_drives.current)) return;
+  if (chdir(current_dir_host(g_drives.current).c_str()) != 0) {
+    // The directory went away under us; the next command that needs it fails.
+  }
+}

@@ -1,0 +1,140 @@
+#include "platform/host/answer_feed.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "platform/host/held_signal.h"
+#include "platform/host/host_io.h"
+
+namespace {
+void close_fd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+// One line of standard input (its line end included), byte by byte; false
+// at the end of the input with nothing read, when a termination came, or
+// when the program ended (or spoke again) while it waited.
+bool read_answer(std::string& line, int from_program, bool& program_moved) {
+  line.clear();
+  for (char c;;) {
+    struct pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {from_program, POLLIN, 0}};
+    if (poll(p, 2, -1) < 0) {
+      if (errno == EINTR && termination_signal()) return false;
+      continue;
+    }
+    if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+      program_moved = true;
+      return false;
+    }
+    ssize_t n = read(STDIN_FILENO, &c, 1);
+    if (n < 0 && errno == EINTR) {
+      if (termination_signal()) return false;
+      continue;
+    }
+    if (n <= 0) return !line.empty();
+    line += c;
+    if (c == '\n') return true;
+  }
+}
+}  // namespace
+
+bool answer_feed_is_question(const std::string& tail, bool settled) {
+  std::string t;
+  for (char c : tail)
+    if (c != '\a') t += c;
+  if (t.size() < 2 || t.compare(t.size() - 2, 2, "? ") != 0) return false;
+  // arj's own questions are known by their words; any other line that
+  // stops on "? " counts once the output has settled on it
+  for (const char* known : {"OK to process next volume", "Overwrite? ", "Yes, No, or Quit? ", "Continue? "})
+    if (t.find(known) != std::string::npos) return true;
+  return settled;
+}
+
+bool answer_feed_open(AnswerFeed& feed) {
+  int in[2], out[2];
+  if (pipe2(in, O_CLOEXEC) != 0) return false;
+  if (pipe2(out, O_CLOEXEC) != 0) {
+    close(in[0]);
+    close(in[1]);
+    return false;
+  }
+  feed = AnswerFeed{in[0], in[1], out[1], out[0], 0};
+  return true;
+}
+
+void answer_feed_started(AnswerFeed& feed) {
+  close_fd(feed.program_in);
+  close_fd(feed.program_out);
+}
+
+void answer_feed_run(AnswerFeed& feed) {
+  // a program gone before its answer arrives must not end us by SIGPIPE
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &old);
+  std::string tail;  // its output since the last line end
+  bool broken_pipe = false;
+  char buf[65536];
+  for (bool asked = false;;) {
+    struct pollfd p {feed.from_program, POLLIN, 0};
+    // a question is answered once no more output follows it at once; an
+    // unknown one after a tenth of a second
+    int timeout = !asked ? -1 : answer_feed_is_question(tail, false) ? 0 : 100;
+    int n = poll(&p, 1, timeout);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    if (n == 0) {
+      asked = false;
+      std::string line;
+      if (feed.to_program < 0) continue;  // the input has ended: the program finds that out itself
+      bool program_moved = false;
+      if (read_answer(line, feed.from_program, program_moved)) {
+        ++feed.questions;
+        if (write_all(feed.to_program, line.data(), line.size()) != line.size()) close_fd(feed.to_program);
+      } else if (!program_moved) {
+        close_fd(feed.to_program);  // end of input (or a termination): the program sees the end
+      }
+      if (!program_moved) tail.clear();
+      continue;
+    }
+    ssize_t got = read(feed.from_program, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    // a standard output nobody reads any more is what it would have been
+    // to the program writing it itself: a SIGPIPE, passed on to it
+    if (write_all(STDOUT_FILENO, buf, static_cast<size_t>(got)) != static_cast<size_t>(got) && errno == EPIPE &&
+        !broken_pipe) {
+      broken_pipe = true;
+      sigaction(SIGPIPE, &old, nullptr);
+      raise(SIGPIPE);
+      sigaction(SIGPIPE, &ignore, nullptr);
+    }
+    std::string chunk(buf, static_cast<size_t>(got));
+    size_t nl = chunk.rfind('\n');
+    tail = nl == std::string::npos ? tail + chunk : chunk.substr(nl + 1);
+    if (tail.size() > 1024) tail.erase(0, tail.size() - 1024);
+    asked = answer_feed_is_question(tail, true);
+    // arj writes its progress a few bytes at a time: waking for each write
+    // would cost it a switch per write (a fifth of its time); a short nap
+    // lets them gather in the pipe, and a question waits no longer than it
+    if (!asked) {
+      struct timespec nap {0, 2000000};
+      nanosleep(&nap, nullptr);
+    }
+  }
+  sigaction(SIGPIPE, &old, nullptr);
+}
+
+void answer_feed_close(AnswerFeed& feed) {
+  close_fd(feed.program_in);
+  close_fd(feed.to_program);
+  close_fd(feed.program_out);
+  close_fd(feed.from_program);
+}
