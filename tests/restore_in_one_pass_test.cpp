@@ -2,6 +2,7 @@
 // every file of the host tree ends whole, as it was or as the set has it,
 // nothing outside the tree changes, and no staging directory outlives the
 // next job.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
