@@ -16,7 +16,7 @@ bool well_formed_date(const std::string& d) {
     char want = i == 4 || i == 7 ? '-' : i == 10 ? ' ' : i == 13 || i == 16 ? ':' : '0';
     if (want == '0' ? (d[i] < '0' || d[i] > '9') : d[i] != want) return false;
   }
-  return d.compare(0, 2, "19") == 0 || d.compare(0, 2, "20") == 0;
+  return d.compare(0, 2, "19") == 0 || d.compare(0, 2, "20") == 0 || d.compare(0, 2, "21") == 0;
 }
 
 size_t count(const std::string& text, const std::string& what) {
@@ -44,9 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!r.missing_volume.empty() && plain.find("Can't open " + r.missing_volume) == std::string::npos) std::abort();
   // any tail of the text may be the question arj is waiting on
   is_arj_prompt(std::string_view(text).substr(size / 2));
-  if (size >= 17) {
-    std::string d = arj_date_time(std::string_view(text).substr(0, 8), std::string_view(text).substr(9, 8));
-    if (!d.empty() && !well_formed_date(d)) std::abort();
+  if (size >= 18) {
+    for (size_t len : {8, 9}) {
+      std::string d = arj_date_time(std::string_view(text).substr(0, len), std::string_view(text).substr(len + 1, 8));
+      if (!d.empty() && !well_formed_date(d)) std::abort();
+    }
   }
   return 0;
 }
