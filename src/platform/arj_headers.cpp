@@ -12,7 +12,8 @@ namespace {
 const size_t kMaxBasicHeader = 2600;   // arj's own limit
 const size_t kMaxNames = 4000000;      // far more than a volume can hold
 
-// A volume read through a window: headers are small, data is skipped.
+// A volume read through a small window: headers are small, and the data
+// between them is skipped, never read.
 struct Reader {
   int fd = -1;
   off_t size = 0;
@@ -23,7 +24,7 @@ struct Reader {
   bool get(off_t off, size_t n, const unsigned char*& out) {
     if (off < 0 || off + static_cast<off_t>(n) > size) return false;
     if (off < window_at || off + static_cast<off_t>(n) > window_at + static_cast<off_t>(window.size())) {
-      size_t want = n > 65536 ? n : 65536;
+      size_t want = n > 512 ? n : 512;
       if (off + static_cast<off_t>(want) > size) want = static_cast<size_t>(size - off);
       window.resize(want);
       size_t got = 0;

@@ -146,18 +146,22 @@ ArjReport read_arj_report(std::string_view out, const std::vector<AnnouncedVolum
     size_t nl = out.find('\n', pos);
     std::string_view raw = out.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
     pos = nl == std::string_view::npos ? out.size() : nl + 1;
-    std::string line;
-    for (char c : raw)
-      if (c != '\r' && c != '\a') line += c;
+    // the line without CR and BEL (arj on a terminal), copied only when it has them
+    std::string cleaned;
+    std::string_view l = raw;
+    if (raw.find_first_of("\r\a") != std::string_view::npos) {
+      for (char c : raw)
+        if (c != '\r' && c != '\a') cleaned += c;
+      l = cleaned;
+    }
     // a question and what arj printed after the answer may share a line
     static const std::string_view kPrompt = "OK to process next volume (";
-    if (starts_with(line, kPrompt)) {
-      size_t q = line.find("? ");
+    if (starts_with(l, kPrompt)) {
+      size_t q = l.find("? ");
       after_prompt = true;
-      if (q == std::string::npos) continue;
-      line = line.substr(q + 2);
+      if (q == std::string_view::npos) continue;
+      l.remove_prefix(q + 2);
     }
-    std::string_view l = line;
     if (have_pending) {
       Figures f;
       if (read_figures(l, f)) {
@@ -176,7 +180,7 @@ ArjReport read_arj_report(std::string_view out, const std::vector<AnnouncedVolum
       std::string ignored;
       if (!pending_whole && !starts_with(l, "Processing archive: ") && !starts_with(l, "------") &&
           !read_entry_line(l, ignored) && !is_noise(trim(l)) && pending_path.size() < 4096) {
-        pending_path += "\n" + line;  // a name holding a line break
+        pending_path += "\n" + std::string(l);  // a name holding a line break
         continue;
       }
       have_pending = false;
