@@ -149,7 +149,7 @@ ArjReport read_arj_report(std::string_view out, const std::vector<AnnouncedVolum
     // the line without CR and BEL (arj on a terminal), copied only when it has them
     std::string cleaned;
     std::string_view l = raw;
-    if (raw.find_first_of("\r\a") != std::string_view::npos) {
+    if (raw.find('\r') != std::string_view::npos || raw.find('\a') != std::string_view::npos) {
       for (char c : raw)
         if (c != '\r' && c != '\a') cleaned += c;
       l = cleaned;
