@@ -1,6 +1,7 @@
 // The reader of arj's list and test output on any text: every entry has a
 // date in one form, the volume of a failure is one arj began, and entries
-// tested are never more than the "Testing" lines.
+// tested are never more than the "Testing" lines; the printable form of
+// the text holds no control character.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "platform/arj_report.h"
+#include "platform/printable.h"
 
 namespace {
 bool well_formed_date(const std::string& d) {
@@ -42,6 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!known) std::abort();
   }
   if (!r.missing_volume.empty() && plain.find("Can't open " + r.missing_volume) == std::string::npos) std::abort();
+  // what --list prints of a name never holds a control character, in any
+  // locale's character set
+  for (const char* codeset : {"UTF-8", "ANSI_X3.4-1968"})
+    for (char c : printable_in(text, codeset))
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) std::abort();
   // any tail of the text may be the question arj is waiting on
   is_arj_prompt(std::string_view(text).substr(size / 2));
   if (size >= 18) {

@@ -44,11 +44,19 @@ void escape_byte(std::string& out, unsigned char b) {
   out += static_cast<char>('0' + (b & 7));
 }
 
-// One converter per character set, opened once.
+// One converter per character set, opened once and closed at exit.
+struct Converters {
+  std::map<std::string, iconv_t> open;
+  ~Converters() {
+    for (auto& [codeset, cd] : open)
+      if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+  }
+};
+
 iconv_t converter(const std::string& codeset) {
-  static std::map<std::string, iconv_t> open;
-  auto it = open.find(codeset);
-  if (it == open.end()) it = open.emplace(codeset, iconv_open(codeset.c_str(), "UTF-8")).first;
+  static Converters converters;
+  auto it = converters.open.find(codeset);
+  if (it == converters.open.end()) it = converters.open.emplace(codeset, iconv_open(codeset.c_str(), "UTF-8")).first;
   return it->second;
 }
 
