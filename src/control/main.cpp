@@ -11,6 +11,7 @@
 #include "platform/dosbox_conf.h"
 #include "platform/exit_notes.h"
 #include "platform/options.h"
+#include "platform/printable.h"
 #include "platform/program_end.h"
 #include "platform/set_inspect.h"
 #include "platform/startup.h"
@@ -161,7 +162,7 @@ int main(int argc, char** argv) {
   }
   std::string refusal = terminal_refusal();
   if (!refusal.empty()) {
-    std::fprintf(stderr, "keepsake: %s\n", refusal.c_str());
+    std::fprintf(stderr, "keepsake: %s\n", printable(refusal).c_str());
     return kExitUsage;
   }
 

@@ -1,6 +1,7 @@
 #include "platform/glyphs.h"
 
 #include <langinfo.h>
+#include <locale.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -52,29 +53,30 @@ Charset charset_for_codeset(const std::string& codeset) {
   return Charset::ascii;
 }
 
-void use_locale_charset() {
-  std::string codeset;
-  if (std::setlocale(LC_CTYPE, "")) {
-    const char* c = nl_langinfo(CODESET);
-    codeset = c ? c : "";
-  } else {
-    // a locale that is named but not installed (en_US.UTF-8 in a bare
-    // container): its name still tells the terminal's character set
-    std::string name;
-    for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-      const char* v = std::getenv(var);
-      if (v && *v) {
-        name = v;
-        break;
-      }
-    }
-    size_t dot = name.find('.');
-    if (dot != std::string::npos) codeset = name.substr(dot + 1, name.find('@', dot) - dot - 1);
+std::string locale_codeset() {
+  if (locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr))) {
+    const char* c = nl_langinfo_l(CODESET, loc);
+    std::string codeset = c ? c : "";
+    freelocale(loc);
+    return codeset;
   }
-  set_charset(charset_for_codeset(codeset));
-  // DOS names are compared byte by byte, whatever the user's locale folds
-  std::setlocale(LC_CTYPE, "C");
+  // a locale that is named but not installed (en_US.UTF-8 in a bare
+  // container): its name still tells the terminal's character set
+  std::string name;
+  for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* v = std::getenv(var);
+    if (v && *v) {
+      name = v;
+      break;
+    }
+  }
+  size_t dot = name.find('.');
+  return dot == std::string::npos ? "" : name.substr(dot + 1, name.find('@', dot) - dot - 1);
 }
+
+// DOS names are compared byte by byte, whatever the user's locale folds:
+// the program's own text handling stays in the "C" locale.
+void use_locale_charset() { set_charset(charset_for_codeset(locale_codeset())); }
 
 void set_charset(Charset charset) {
   g_glyphs.charset = charset;

@@ -10,6 +10,10 @@ enum class Charset { utf8, cp437, ascii };
 
 // The form for a locale's character set name (nl_langinfo(CODESET)).
 Charset charset_for_codeset(const std::string& codeset);
+// The character set name of the user's locale (its LC_CTYPE category, from
+// LC_ALL, LC_CTYPE or LANG; the name's part after the dot when the locale
+// is not installed), without changing the program's own locale.
+std::string locale_codeset();
 // Takes the character set of the user's locale (its LC_CTYPE category,
 // from LC_ALL, LC_CTYPE or LANG); the program's own text handling stays in
 // the "C" locale.

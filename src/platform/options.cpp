@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/printable.h"
 #include "platform/set_inspect.h"
 #include "platform/startup.h"
 
@@ -38,7 +39,7 @@ bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
 }  // namespace
 
 void report_usage_error(const std::string& what) {
-  std::fprintf(stderr, "keepsake: %s\n%s", what.c_str(), kTryHelp);
+  std::fprintf(stderr, "keepsake: %s\n%s", printable(what).c_str(), kTryHelp);
 }
 
 Options read_options(int argc, char* const argv[]) {

@@ -20,6 +20,7 @@
 #include "platform/exit_notes.h"
 #include "platform/host_io.h"
 #include "platform/leftovers.h"
+#include "platform/printable.h"
 #include "platform/terminal.h"
 #include "platform/text.h"
 
@@ -251,7 +252,7 @@ struct Mover {
           return true;
         case 'n':
           if (piped) say("\n");
-          say("Skipped " + rel + "\n");
+          say("Skipped " + printable(rel) + "\n");
           yes = false;
           return true;
         case 'q':
@@ -387,7 +388,7 @@ struct Mover {
 std::string overwrite_question(const std::string& name, bool same_or_newer) {
   char buf[64];
   std::snprintf(buf, sizeof buf, " %s, Overwrite? ", same_or_newer ? "is same or newer" : "exists");
-  std::string n = name;
+  std::string n = printable(name);
   if (n.size() < 26) n.append(26 - n.size(), ' ');
   return n + buf;
 }
