@@ -1,16 +1,17 @@
-// keepsake --check on a set beside the same `arj t` run directly: the
-// wall time of each, and the processor time from /proc/PID/schedstat, read
-// while each process is a zombie (final, and still there). For keepsake
-// that is its own time (the arj it runs is its child, gone once reaped);
-// the arj inside costs what the same arj costs directly, so the CPU figure
-// is (keepsake's own + arj's) / arj's. arj runs directly twice: its output
-// thrown away (/dev/null), and kept in a file in memory, as keepsake keeps
-// it to read it. Runs alternate; medians.
+// keepsake --check and --list on a set beside the arj runs they make, run
+// directly with their output thrown away (/dev/null): `arj t` and `arj v`
+// with the same switches. For each, the wall time, and the processor time
+// from /proc/PID/schedstat, read while the process is a zombie (final, and
+// still there). That is one thread's: for keepsake, whose arj is its child
+// and whose reader of arj's output is a thread of its own, the processor
+// time of everything it was (its threads, and the arj it ran and reaped)
+// is wait4's; for arj run directly the two agree. Runs alternate; medians.
 // Usage: check_time KEEPSAKE DRIVE-DIR [RUNS]
-//   prints "check_time CHECK_WALL_NS CHECK_OWN_CPU_NS ARJ_WALL_NS ARJ_CPU_NS
-//   KEPT_WALL_NS KEPT_CPU_NS"
+//   prints "check_time CHECK_WALL_NS CHECK_CPU_NS ARJ_T_WALL_NS ARJ_T_CPU_NS"
+//   and    "list_time LIST_WALL_NS LIST_CPU_NS ARJ_V_WALL_NS ARJ_V_CPU_NS"
+//   (keepsake's CPU: all of it, its arj's included)
 #include <fcntl.h>
-#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,12 +38,17 @@ long long median(std::vector<long long> v) {
   std::exit(1);
 }
 
-// Runs argv from dir with no input and no output (or its standard output
-// kept in memory); its wall and CPU time.
-void run(std::vector<std::string> args, const char* dir, int want_status, long long& wall, long long& cpu,
-         bool keep_output = false) {
-  int kept = keep_output ? memfd_create("out", MFD_CLOEXEC) : -1;
-  if (keep_output && kept < 0) die("memfd_create");
+long long ns(const timeval& t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_usec * 1000LL; }
+
+struct Times {
+  long long wall = 0;
+  long long schedstat = 0;  // the process's own thread
+  long long all = 0;        // wait4: every thread, and every child it reaped
+};
+
+// Runs argv from dir with no input and no output; its times.
+Times run(std::vector<std::string> args, const char* dir, int want_status) {
+  Times t;
   long long t0 = wall_ns();
   pid_t pid = fork();
   if (pid < 0) die("fork");
@@ -50,7 +56,7 @@ void run(std::vector<std::string> args, const char* dir, int want_status, long l
     int null = open("/dev/null", O_RDWR);
     if (null < 0 || chdir(dir) != 0) _exit(127);
     dup2(null, 0);
-    dup2(kept >= 0 ? kept : null, 1);
+    dup2(null, 1);
     dup2(null, 2);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -60,17 +66,36 @@ void run(std::vector<std::string> args, const char* dir, int want_status, long l
   }
   siginfo_t info{};
   if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0) die("waitid");
-  wall = wall_ns() - t0;
+  t.wall = wall_ns() - t0;
   FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/schedstat").c_str(), "r");
-  if (!f || std::fscanf(f, "%lld", &cpu) != 1) die("schedstat");
+  if (!f || std::fscanf(f, "%lld", &t.schedstat) != 1) die("schedstat");
   std::fclose(f);
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid) die("waitpid");
-  if (kept >= 0) close(kept);
+  rusage ru{};
+  if (wait4(pid, &status, 0, &ru) != pid) die("wait4");
+  t.all = ns(ru.ru_utime) + ns(ru.ru_stime);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != want_status) {
     std::fprintf(stderr, "check_time: %s ended with status %d\n", args[0].c_str(), status);
     std::exit(1);
   }
+  return t;
+}
+
+// keepsake beside arj, alternating; the medians.
+void compare(const char* label, const std::vector<std::string>& keepsake, const std::vector<std::string>& arj,
+             int runs) {
+  run(keepsake, "/", 0);  // both warm: the volumes in the page cache
+  run(arj, "/", 0);
+  std::vector<long long> kw, kc, aw, ac;
+  for (int r = 0; r < runs; ++r) {
+    Times k = run(keepsake, "/", 0);
+    kw.push_back(k.wall);
+    kc.push_back(k.all);
+    Times a = run(arj, "/", 0);
+    aw.push_back(a.wall);
+    ac.push_back(a.schedstat);
+  }
+  std::printf("%s %lld %lld %lld %lld\n", label, median(kw), median(kc), median(aw), median(ac));
 }
 }  // namespace
 
@@ -82,24 +107,10 @@ int main(int argc, char** argv) {
   std::string keepsake = argv[1], drive = argv[2];
   int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
   // what keepsake runs: the first volume by its host path, from /
-  std::vector<std::string> check = {keepsake, "--drive", "A=" + drive, "--check", "A"};
-  std::vector<std::string> arj = {"arj", "t", "-+", "-v", "-jyv", "-i", drive + "/keepsake.000"};
-  long long w, c;
-  run(check, "/", 0, w, c);  // both warm: the volumes in the page cache
-  run(arj, "/", 0, w, c);
-  std::vector<long long> cw, cc, aw, ac, kw, kc;
-  for (int r = 0; r < runs; ++r) {
-    run(check, "/", 0, w, c);
-    cw.push_back(w);
-    cc.push_back(c);
-    run(arj, "/", 0, w, c);
-    aw.push_back(w);
-    ac.push_back(c);
-    run(arj, "/", 0, w, c, true);
-    kw.push_back(w);
-    kc.push_back(c);
-  }
-  std::printf("check_time %lld %lld %lld %lld %lld %lld\n", median(cw), median(cc), median(aw), median(ac), median(kw),
-              median(kc));
+  std::string first = drive + "/keepsake.000";
+  compare("check_time", {keepsake, "--drive", "A=" + drive, "--check", "A"},
+          {"arj", "t", "-+", "-v", "-jyv", "-i", first}, runs);
+  compare("list_time", {keepsake, "--drive", "A=" + drive, "--list", "A"},
+          {"arj", "v", "-+", "-v", "-jyv", "-2k1", first}, runs);
   return 0;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# keepsake --check beside the same `arj t` run directly, on a set made by
-# keepsake itself with the real arj: 2,000 files of 10 KB (20 MB,
+# keepsake --check and --list beside the same `arj t` and `arj v` run
+# directly, on a set made by keepsake itself with the real arj: 2,000
+# files of 10 KB (20 MB,
 # incompressible) in C:\CV30 on 1.44 MB volumes.
 # Usage: check_time.sh KEEPSAKE CHECK_TIME-BINARY [RUNS]   prints the
 # binary's line and "check_volumes N".

@@ -34,7 +34,8 @@ read -r _ r_keepsake r_arj r_volumes r_opens_most r_opens_fewest < <(bash bench/
 read -r _ instr own < <(bash bench/startup.sh "$bin")
 read -r _ instr256 own256 < <(bash bench/startup.sh "$bin" xterm-256color)
 check=$(bash bench/check_time.sh "$bin" "$dir/bench/check_time" "$runs")
-read -r _ ck_wall ck_cpu ka_wall ka_cpu kk_wall kk_cpu < <(grep '^check_time ' <<<"$check")
+read -r _ ck_wall ck_cpu ka_wall ka_cpu < <(grep '^check_time ' <<<"$check")
+read -r _ ls_wall ls_cpu va_wall va_cpu < <(grep '^list_time ' <<<"$check")
 ck_vols=$(awk '$1 == "check_volumes" { print $2 }' <<<"$check")
 read -r _ soak_n soak_runs hwm0 hwm1 < <("$dir/bench/soak" "$soak_keys" | grep '^soak ')
 
@@ -84,13 +85,13 @@ row "start-up instructions to the first frame" "$(awk -v n="$instr" 'BEGIN { pri
 row "the same, dynamic loader left out" "$(awk -v n="$own" 'BEGIN { printf "%.2f M", n / 1e6 }')" "at most 0.35 M"
 row "start-up, TERM=xterm-256color (total, own)" "$(awk -v n="$instr256" -v o="$own256" 'BEGIN { printf "%.2f M, %.2f M", n / 1e6, o / 1e6 }')" "-"
 row "--check, $ck_vols volumes (20 MB): wall" "$(ms "$ck_wall")" "-"
-row "the same arj t directly: wall" "$(ms "$ka_wall")" "-"
+row "the same arj t directly, >/dev/null: wall" "$(ms "$ka_wall")" "-"
 row "--check / arj t: wall" "$(awk -v a="$ck_wall" -v b="$ka_wall" 'BEGIN { printf "%.3f", a / b }')" "at most 1.05"
-row "arj t, output kept (memfd): wall" "$(ms "$kk_wall")" "-"
-row "--check / arj t, output kept: wall" "$(awk -v a="$ck_wall" -v b="$kk_wall" 'BEGIN { printf "%.3f", a / b }')" "-"
-row "--check: keepsake's own CPU / arj t CPU" "$(awk -v a="$ck_cpu" -v b="$ka_cpu" 'BEGIN { printf "%.1f / %.1f ms", a / 1e6, b / 1e6 }')" "-"
-row "--check / arj t: CPU (own + arj) / arj" "$(awk -v a="$ck_cpu" -v b="$ka_cpu" 'BEGIN { printf "%.3f", (a + b) / b }')" "at most 1.05"
-row "the same, arj's output kept" "$(awk -v a="$ck_cpu" -v b="$kk_cpu" 'BEGIN { printf "%.3f", (a + b) / b }')" "-"
+row "--check / arj t: CPU, all keepsake's / arj" "$(awk -v a="$ck_cpu" -v b="$ka_cpu" 'BEGIN { printf "%.3f", a / b }')" "at most 1.05"
+row "--list, the same set: wall" "$(ms "$ls_wall")" "-"
+row "the same arj v directly, >/dev/null: wall" "$(ms "$va_wall")" "-"
+row "--list / arj v: wall" "$(awk -v a="$ls_wall" -v b="$va_wall" 'BEGIN { printf "%.3f", a / b }')" "at most 1.30"
+row "--list / arj v: CPU, all keepsake's / arj" "$(awk -v a="$ls_cpu" -v b="$va_cpu" 'BEGIN { printf "%.3f", a / b }')" "at most 1.30"
 row "soak: keys read ($soak_runs runs)" "$soak_n" "$soak_keys"
 row "soak: peak RSS after the first 1 % of keys" "$hwm0 kB" "-"
 row "soak: peak RSS at the end" "$hwm1 kB" "the same as at the start"

@@ -12,6 +12,7 @@
 #include "platform/cli/options.h"
 #include "platform/cli/startup.h"
 #include "platform/console/terminal.h"
+#include "platform/host/printable.h"
 #include "platform/runtime/exit_notes.h"
 #include "platform/runtime/program_end.h"
 #include "steps/program_start.h"
@@ -161,7 +162,7 @@ int main(int argc, char** argv) {
   }
   std::string refusal = terminal_refusal();
   if (!refusal.empty()) {
-    std::fprintf(stderr, "keepsake: %s\n", refusal.c_str());
+    std::fprintf(stderr, "keepsake: %s\n", printable(refusal).c_str());
     return kExitUsage;
   }
 

@@ -1,5 +1,7 @@
 // The built program's own command line.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -275,6 +277,38 @@ TEST(CommandLine, ThePlainScreenEndsWithItsLastText) {
   // TERM=dumb only matters to a terminal: the plain text is as before
   EXPECT_EQ(shell("cd " + root.path() + " && printf 'xE' | TERM=dumb " + keepsake + " | tail -n 1", &out), 0);
   EXPECT_EQ(out, "     Thank you for using another fine product from Mendolin Software!\n");
+}
+
+// The last screen printed when standard output is not a terminal is in
+// the locale's character set, as the screens are drawn: UTF-8 in a UTF-8
+// locale, the ASCII look-alikes in any other (LANG=C among them).
+TEST(CommandLine, ThePlainScreenFollowsTheLocale) {
+  TempDir root;
+  make_dirs(root / "c/CV30");
+  std::string keepsake = std::string(KEEPSAKE_BINARY) + " --drive C=" + (root / "c") + " 2>/dev/null";
+  struct Row {
+    const char* env;
+    const char* frame;  // a shade, a blank, the title box's top left corner and the line after it
+  } rows[] = {
+      {"LC_ALL=C.UTF-8", "\xe2\x96\x92 \xe2\x94\x8c\xe2\x94\x80"},  // U+2592, U+250C, U+2500
+      {"LC_ALL= LC_CTYPE= LANG=C", ": +-"},
+      {"LC_ALL=POSIX", ": +-"},
+      {"LC_ALL=C", ": +-"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.env);
+    std::string out;
+    // the menu, and the input ends at its prompt
+    EXPECT_EQ(shell("cd " + root.path() + " && printf 'x' | env " + r.env + " " + keepsake, &out), 4);
+    EXPECT_NE(out.find(r.frame), std::string::npos) << out;
+    bool ascii = std::string(r.frame) == ": +-";
+    size_t above = std::count_if(out.begin(), out.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (ascii) {
+      EXPECT_EQ(above, 0u) << out;
+    } else {
+      EXPECT_NE(out.find("\xe2\x96\x92"), std::string::npos) << out;  // the shade, U+2592
+    }
+  }
 }
 
 TEST(CommandLine, DrivesFromADosboxConfiguration) {

@@ -185,11 +185,11 @@ TEST_F(InspectTest, ListsEveryEntryOfAThreeVolumeSetAsTheTreeHadIt) {
   expect_listing(lines_of(r.out), g_set->expected, g_set->summary);
   // the lower-case letter and the colon name the same drive
   EXPECT_EQ(keepsake("--list a:", "/dev/null", "LC_ALL=C.UTF-8").out, r.out);
-  // in a locale without the letter, the name is shown in what it has
+  // in a locale without the letter, its bytes are shown escaped
   Outcome ascii = keepsake("--list A", "/dev/null", "LC_ALL=C");
   EXPECT_EQ(ascii.status, 0);
   EXPECT_EQ(ascii.out.find("\xc3"), std::string::npos);
-  EXPECT_NE(ascii.out.find("  CAF?.TXT\n"), std::string::npos) << ascii.out;
+  EXPECT_NE(ascii.out.find("  CAF$'\\303\\211'.TXT\n"), std::string::npos) << ascii.out;
   // nothing was written: not in the tree, the log, the drive, nor where it ran
   EXPECT_EQ(snapshot(g_set->root.path()), before);
   EXPECT_TRUE(fs::is_empty(cwd));
@@ -449,12 +449,67 @@ TEST(ArjReport, EntriesWhateverTheirNamesAndTheHostThatMadeThem) {
   EXPECT_EQ(r.entries[0].path, "B");
 }
 
-TEST(ArjReport, DatesAsDosKeepsThem) {
-  EXPECT_EQ(arj_date_time("80-01-01", "00:00:00"), "1980-01-01 00:00:00");
-  EXPECT_EQ(arj_date_time("79-12-31", "23:59:59"), "2079-12-31 23:59:59");
-  EXPECT_EQ(arj_date_time("26-12-25", "10:18:59"), "2026-12-25 10:18:59");
-  for (auto bad : {"26-12-2", "26/12/25", "2a-12-25"}) EXPECT_EQ(arj_date_time(bad, "10:18:59"), "") << bad;
+// arj's -2k1 dates: two digits for 1970 to 2069, three from 2070 on (a
+// Unix timestamp reaches 2106, a DOS date 2107).
+TEST(ArjReport, DatesWithTheirCentury) {
+  const char* const rows[][2] = {
+      {"70-01-01", "1970-01-01"}, {"79-12-31", "1979-12-31"}, {"80-01-01", "1980-01-01"}, {"99-12-31", "1999-12-31"},
+      {"00-01-01", "2000-01-01"}, {"38-01-19", "2038-01-19"}, {"69-12-31", "2069-12-31"}, {"070-01-01", "2070-01-01"},
+      {"090-06-15", "2090-06-15"}, {"106-02-07", "2106-02-07"},
+  };
+  for (auto& row : rows) EXPECT_EQ(arj_date_time(row[0], "10:18:59"), std::string(row[1]) + " 10:18:59") << row[0];
+  for (auto bad : {"26-12-2", "26/12/25", "2a-12-25", "0900-06-15", "09-006-15", "069-01-01", "200-01-01"})
+    EXPECT_EQ(arj_date_time(bad, "10:18:59"), "") << bad;
   EXPECT_EQ(arj_date_time("26-12-25", "10-18-59"), "");
+  // a year of three digits follows the ratio without a blank
+  ArjReport r = read_arj_report(
+      "001) Y2090.TXT\n 11 UNIX              5          5 1.000090-06-15 12:34:56 -rw-r--r-- ---  +0  \n"
+      "002) Y1970.TXT\n 11 UNIX              5          5 1.000 70-06-15 12:34:56 -rw-r--r-- ---  +0  \n");
+  ASSERT_EQ(r.entries.size(), 2u);
+  EXPECT_EQ(r.entries[0].date, "2090-06-15 12:34:56");
+  EXPECT_EQ(r.entries[0].size, 5u);
+  EXPECT_EQ(r.entries[1].date, "1970-06-15 12:34:56");
+}
+
+// With the volume's names from its headers, a name that holds lines like
+// arj's own is one entry, and the lines after it are arj's.
+TEST(ArjReport, NamesFromTheHeadersEndWhereTheyEnd) {
+  const std::string forged = "F\n 11 UNIX  999999  999999 1.000 99-01-01 00:00:00 -rw-r--r-- ---  +0  \n002) GHOST.TXT";
+  const std::string out = "Processing archive: /a/keepsake.000\n001) " + forged +
+                          "\n 11 UNIX   6   6 1.000 26-01-02 03:04:05 -rw-r--r-- ---  +0  \n"
+                          "002) CR\rLF.TXT\n 11 UNIX   2   2 1.000 26-01-02 03:04:06 -rw-r--r-- ---  +0  \n";
+  std::vector<AnnouncedVolume> volumes(1);
+  volumes[0].line_at = 0;
+  volumes[0].read = true;
+  volumes[0].names = {{forged, ""}, {"CR\rLF.TXT", ""}};
+  ArjReport r = read_arj_report(out, &volumes);
+  ASSERT_EQ(r.entries.size(), 2u);
+  EXPECT_EQ(r.entries[0].path, forged);
+  EXPECT_EQ(r.entries[0].size, 6u);
+  EXPECT_EQ(r.entries[0].date, "2026-01-02 03:04:05");
+  EXPECT_EQ(r.entries[1].path, "CR\rLF.TXT");
+  EXPECT_EQ(r.unsure_name, "");
+  // the announcing line found elsewhere (a name imitating it): the listing
+  // is read as arj's lines alone would have it, and is unsure from the
+  // first name not found
+  volumes[0].line_at = 5;
+  r = read_arj_report(out, &volumes);
+  EXPECT_EQ(r.entries.size(), 3u);  // F, GHOST.TXT, CR\rLF.TXT (without its CR)
+  EXPECT_EQ(r.unsure_name, "F");
+  EXPECT_EQ(r.unsure_volume, "/a/keepsake.000");
+  // a volume's comment in arj's listing is passed over as it is: lines
+  // in it are not entries
+  std::string comment = "001) F\n 11 UNIX   9   9 1.000 26-01-02 03:04:05 -rw-r--r-- ---  +0  \n";
+  volumes[0] = {0, true, comment, {{"F", ""}, {"CR\rLF.TXT", "an entry's comment\nof two lines"}}};
+  r = read_arj_report("Processing archive: /a/keepsake.000\nArchive created: 2026-01-02 03:04:05\n" + comment +
+                          "Sequence/Pathname/Comment/Chapters\n001) F\n 11 UNIX   6   6 1.000 26-01-02 03:04:05 "
+                          "-rw-r--r-- ---  +0  \n002) CR\rLF.TXT\nan entry's comment\nof two lines\n"
+                          " 11 UNIX   2   2 1.000 26-01-02 03:04:06 -rw-r--r-- ---  +0  \n",
+                      &volumes);
+  ASSERT_EQ(r.entries.size(), 2u);
+  EXPECT_EQ(r.entries[0].size, 6u);
+  EXPECT_EQ(r.entries[1].path, "CR\rLF.TXT");
+  EXPECT_EQ(r.unsure_name, "");
 }
 
 TEST(InspectOptions, OneDriveLetterAndNothingElse) {

@@ -7,8 +7,8 @@
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
 rooms=(
-  platform/runtime  # run-time services: error numbers, strings, clock, notes, the end
-  platform/host     # the host's files and programs: whole reads and writes, children
+  platform/host     # the host's files, programs and locale: whole reads and writes, children, printable names
+  platform/runtime  # run-time services: error numbers, strings, clock, reason lines, the end
   platform/console  # the console, its terminal, the keyboard, the speaker
   platform/dos      # drives, DOS names, numbered files, the command interpreter
   platform/sets     # a drive's set and a job's bookkeeping: volumes, locks, staging

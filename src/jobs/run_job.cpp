@@ -75,7 +75,7 @@ JobOutcome settle_set(char drive, size_t previous_volumes, JobOutcome outcome) {
   return outcome;
 }
 
-const size_t kLogTailBytes = 1024;  // holds the last lines of any record
+const size_t kLogTailBytes = 4096;  // holds a record and the closings of later jobs
 
 // Nothing is shown as done before it is on the disk: the volumes on the
 // target, the index in the root of the host drive, the log so far and the

@@ -1,17 +1,13 @@
 #include "jobs/set_inspect.h"
 
 #include <fcntl.h>
-#include <iconv.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +23,7 @@
 #include "platform/host/child.h"
 #include "platform/host/held_signal.h"
 #include "platform/host/host_io.h"
+#include "platform/host/printable.h"
 #include "platform/runtime/exit_notes.h"
 #include "platform/runtime/program_end.h"
 #include "platform/sets/job_lock.h"
@@ -88,24 +85,51 @@ std::vector<std::string> arj_args(const char* command, const VolumeSet& set) {
   // every volume on the drive at once: nothing to wait for between them.
   // Only the first there: one disk at a time, and arj asks for the next.
   if (set.names.size() > 1) a.push_back("-jyv");
+  // no progress indicator: fewer writes for arj to make
   if (std::strcmp(command, "t") == 0) a.push_back("-i");
+  // dates with their century told apart (2070 on with a third digit)
+  if (std::strcmp(command, "v") == 0) a.push_back("-2k1");
   a.push_back(set.dir + "/" + set.names[0]);
   return a;
 }
 
-// arj's standard output, written into a file in memory (no name in any
-// directory) and followed from here while arj runs. arj writes a few bytes
-// at a time, unbuffered: into a pipe, each write would wake this reader;
-// into memory they cost it what /dev/null would, nearly. A line left
-// unended and unchanged for a while is one of arj's questions: it goes to
-// standard error, for the person who answers it on standard input, with
-// arj's "Can't open ..." before it when the disk asked for was not there.
+// arj's standard output, written into a pipe and read from here while arj
+// runs. arj writes a few bytes at a time, unbuffered: the reader never
+// waits on the pipe (that would wake it at each write) but takes what is
+// there every few milliseconds, so each write costs arj what it costs
+// into /dev/null. A line left unended and unchanged for a while is one of
+// arj's questions: it goes to standard error, for the person who answers
+// it on standard input, with arj's "Can't open ..." before it when the
+// disk asked for was not there. For a listing, each volume arj announces
+// has its names read from its headers while it is there.
 struct Follow {
-  int fd = -1;
+  int fd = -1;       // the pipe's reading end, not blocking
   int done_fd = -1;  // an eventfd: readable once arj has ended
   std::atomic<bool> done{false};
   std::string out;
+  bool want_names = false;
+  size_t scanned = 0;  // of out, the lines looked at for volumes
+  std::vector<AnnouncedVolume> volumes;
 };
+
+// The volumes announced in the lines of out ended since the last look.
+void read_announced_names(Follow& f) {
+  static const std::string_view kAnnounce = "Processing archive: ";
+  for (size_t nl; (nl = f.out.find('\n', f.scanned)) != std::string::npos; f.scanned = nl + 1) {
+    std::string_view line = std::string_view(f.out).substr(f.scanned, nl - f.scanned);
+    size_t at = line.find(kAnnounce);
+    if (at == std::string_view::npos) continue;
+    std::string path;
+    for (char c : line.substr(at + kAnnounce.size()))
+      if (c != '\r' && c != '\a') path += c;
+    if (path.empty()) continue;
+    if (path[0] != '/') path = "/" + path;  // arj runs from the root directory
+    AnnouncedVolume v;
+    v.line_at = f.scanned;
+    v.read = read_arj_names(path, v.comment, v.names);
+    f.volumes.push_back(std::move(v));
+  }
+}
 
 void follow(Follow& f) {
   size_t shown = 0;  // of out, what is on the screen or need not be
@@ -115,10 +139,12 @@ void follow(Follow& f) {
   for (;;) {
     bool finished = f.done.load();
     ssize_t n;
-    while ((n = pread(f.fd, buf, sizeof buf, static_cast<off_t>(f.out.size()))) > 0) {
+    while ((n = read(f.fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
+      if (n < 0) continue;
       f.out.append(buf, static_cast<size_t>(n));
       still = 0;
     }
+    if (f.want_names) read_announced_names(f);
     if (finished) break;
     size_t line_start = f.out.rfind('\n');
     line_start = line_start == std::string::npos ? 0 : line_start + 1;
@@ -155,23 +181,32 @@ void keep_standard_descriptors() {
 struct ArjRun {
   ChildResult child;
   std::string out;
+  std::vector<AnnouncedVolume> volumes;  // a listing's: each volume's names
   bool captured = false;
 };
 
 // Runs arj from the root directory with its standard output read here;
 // its standard input and standard error are this program's.
-ArjRun run_arj(const std::vector<std::string>& args) {
+ArjRun run_arj(const std::vector<std::string>& args, bool want_names) {
   ArjRun run;
   Follow f;
+  f.want_names = want_names;
   std::fflush(stdout);
-  f.fd = memfd_create("arj-output", MFD_CLOEXEC);
+  int pipe_fds[2] = {-1, -1};
+  if (pipe2(pipe_fds, O_CLOEXEC) == 0) {
+    f.fd = pipe_fds[0];
+    fcntl(f.fd, F_SETFL, O_NONBLOCK);
+    // room for what arj writes between two looks, and more
+    fcntl(pipe_fds[1], F_SETPIPE_SZ, 1 << 20);
+  }
   f.done_fd = eventfd(0, EFD_CLOEXEC);
   int saved_out = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-  if (f.fd < 0 || f.done_fd < 0 || saved_out < 0 || dup2(f.fd, STDOUT_FILENO) < 0) {
-    for (int fd : {saved_out, f.fd, f.done_fd})
+  if (f.fd < 0 || f.done_fd < 0 || saved_out < 0 || dup2(pipe_fds[1], STDOUT_FILENO) < 0) {
+    for (int fd : {saved_out, pipe_fds[0], pipe_fds[1], f.done_fd})
       if (fd >= 0) close(fd);
     return run;
   }
+  close(pipe_fds[1]);  // arj's standard output is now the only writing end
   run.captured = true;
   std::thread reader(follow, std::ref(f));
   // arj writes no file when it lists or tests, and is started where none
@@ -183,7 +218,7 @@ ArjRun run_arj(const std::vector<std::string>& args) {
     // the working directory is of no further use to these runs
   }
   if (cwd >= 0) close(cwd);
-  dup2(saved_out, STDOUT_FILENO);
+  dup2(saved_out, STDOUT_FILENO);  // the pipe's last writing end closes
   close(saved_out);
   f.done = true;  // the reader takes what is left, then ends
   uint64_t one = 1;
@@ -192,77 +227,15 @@ ArjRun run_arj(const std::vector<std::string>& args) {
   close(f.fd);
   close(f.done_fd);
   run.out = std::move(f.out);
+  run.volumes = std::move(f.volumes);
   return run;
-}
-
-// The host text of arj's output in the locale's character set, each
-// control character and each byte that is not there shown as '?'.
-std::string for_locale(const std::string& host) {
-  static const bool utf8 = [] {
-    std::setlocale(LC_CTYPE, "");
-    const char* cs = nl_langinfo(CODESET);
-    return cs && std::strcmp(cs, "UTF-8") == 0;
-  }();
-  // opened once, for every name of the run
-  static const iconv_t cd = utf8 ? reinterpret_cast<iconv_t>(-1)
-                                 : iconv_open((std::string(nl_langinfo(CODESET)) + "//TRANSLIT").c_str(), "UTF-8");
-  std::string out;
-  size_t i = 0;
-  while (i < host.size()) {
-    unsigned char c = static_cast<unsigned char>(host[i]);
-    if (c < 0x20 || c == 0x7f) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    // one UTF-8 sequence, whole and valid, or one byte shown as '?'
-    size_t len = c >= 0xf0 && c < 0xf5 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 && c < 0xe0 ? 2 : 0;
-    bool valid = len > 0 && i + len <= host.size();
-    for (size_t k = 1; valid && k < len; ++k) valid = (static_cast<unsigned char>(host[i + k]) & 0xc0) == 0x80;
-    if (valid && len == 3) {
-      unsigned char c1 = static_cast<unsigned char>(host[i + 1]);
-      valid = !(c == 0xe0 && c1 < 0xa0) && !(c == 0xed && c1 >= 0xa0);
-    }
-    if (valid && len == 4) {
-      unsigned char c1 = static_cast<unsigned char>(host[i + 1]);
-      valid = !(c == 0xf0 && c1 < 0x90) && !(c == 0xf4 && c1 >= 0x90);
-    }
-    if (!valid) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    if (utf8) {
-      out.append(host, i, len);
-    } else if (cd == reinterpret_cast<iconv_t>(-1)) {
-      out += '?';
-    } else {
-      char in_buf[4], out_buf[16];
-      std::memcpy(in_buf, host.data() + i, len);
-      char* in_p = in_buf;
-      char* out_p = out_buf;
-      size_t in_left = len, out_left = sizeof out_buf;
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-      if (iconv(cd, &in_p, &in_left, &out_p, &out_left) == static_cast<size_t>(-1) || out_p == out_buf)
-        out += '?';
-      else
-        out.append(out_buf, static_cast<size_t>(out_p - out_buf));
-    }
-    i += len;
-  }
-  return out;
 }
 
 std::string dos_entry(const std::string& arj_path) {
   std::string s = arj_path;
   for (char& c : s)
     if (c == '/') c = '\\';
-  return for_locale(s);
+  return s;
 }
 
 // A volume as arj named it (its host path), as the drive's DOS name.
@@ -273,7 +246,7 @@ std::string dos_volume(char drive, const VolumeSet& set, const std::string& host
     size_t slash = host.rfind('/');
     if (slash != std::string::npos) name = host.substr(slash + 1);
   }
-  return drive_text(drive) + "\\" + for_locale(name);
+  return drive_text(drive) + "\\" + name;
 }
 
 // arj's words with the host paths of the volumes in them as DOS names.
@@ -281,7 +254,7 @@ std::string dos_message(char drive, const VolumeSet& set, std::string msg) {
   std::string prefix = set.dir + "/";
   for (size_t at = msg.find(prefix); at != std::string::npos; at = msg.find(prefix, at + 3))
     msg.replace(at, prefix.size(), drive_text(drive) + "\\");
-  return for_locale(msg);
+  return msg;
 }
 
 size_t volume_count(const ArjReport& r) { return std::set<std::string>(r.volumes.begin(), r.volumes.end()).size(); }
@@ -294,7 +267,7 @@ std::string volumes_left_out(char drive, const VolumeSet& set, const ArjReport& 
   for (const std::string& v : r.volumes) read.insert(v.substr(v.rfind('/') + 1));
   std::vector<std::string> left;
   for (const std::string& n : set.names)
-    if (!read.count(n)) left.push_back(drive_text(drive) + "\\" + for_locale(n));
+    if (!read.count(n)) left.push_back(drive_text(drive) + "\\" + n);
   if (left.empty()) return "";
   std::string s = "; ";
   for (size_t i = 0; i < left.size() && i < 3; ++i) s += (i ? ", " : "") + left[i];
@@ -332,11 +305,15 @@ Verdict judge(char drive, const VolumeSet& set, const ArjRun& run, const ArjRepo
   return {kExitSetDamaged, subject + " is damaged: \"" + words + "\"" + (where.empty() ? "" : " (" + where + ")") + "."};
 }
 
-void print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+// A line of text for the person, its names made printable.
+void print_line(const std::string& text) {
+  std::string line = printable(text) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stdout);
+}
 
 void say_on_stderr(const std::string& text) {
   std::fflush(stdout);
-  std::fprintf(stderr, "keepsake: %s\n", text.c_str());
+  std::fprintf(stderr, "keepsake: %s\n", printable(text).c_str());
 }
 
 // The output written, or the status of a write error.
@@ -358,8 +335,8 @@ int list_set(char drive) {
     say_on_stderr(p.refused.text);
     return p.refused.status;
   }
-  ArjRun run = run_arj(arj_args("v", p.set));
-  ArjReport r = read_arj_report(run.out);
+  ArjRun run = run_arj(arj_args("v", p.set), true);
+  ArjReport r = read_arj_report(run.out, &run.volumes);
   if (termination_signal()) return 128 + termination_signal();
   unsigned long long total = 0;
   size_t files = 0;
@@ -369,7 +346,7 @@ int list_set(char drive) {
     char size[32];
     // a '+': the part on the volumes read, the rest on one that was not
     std::snprintf(size, sizeof size, e.cut_short ? "%11llu+" : "%12llu", e.size);
-    out += e.date + "  " + (e.directory ? "       <DIR>" : size) + "  " + dos_entry(e.path) + "\n";
+    out += printable(e.date + "  " + (e.directory ? "       <DIR>" : size) + "  " + dos_entry(e.path)) + "\n";
     if (!e.directory) {
       ++files;
       total += e.size;
@@ -379,8 +356,12 @@ int list_set(char drive) {
   out += with_unit(r.entries.size(), "entry", "entries") + " (" + with_unit(files, "file", "files") + ", " +
          with_unit(r.entries.size() - files, "directory", "directories") + "), " + std::to_string(total) + " bytes, " +
          with_unit(volume_count(r), "volume", "volumes") + ", newest " + (newest.empty() ? "-" : newest) + "\n";
-  print(out);
+  std::fwrite(out.data(), 1, out.size(), stdout);
   Verdict v = judge(drive, p.set, run, r, false);
+  if (v.status == kExitOk && !r.unsure_name.empty())
+    v = {kExitSetDamaged, "The set on " + drive_text(drive) + " cannot be listed exactly: the headers of " +
+                              dos_volume(drive, p.set, r.unsure_volume) + " do not give the name arj listed as " +
+                              dos_entry(r.unsure_name) + ", so where each name ends is not known."};
   if (v.status != kExitOk || v.text.find(" not part of it") != std::string::npos) say_on_stderr(v.text);
   return finish_output(v.status);
 }
@@ -392,11 +373,11 @@ int check_set(char drive) {
     if (p.refused.status == kExitBusy) {
       say_on_stderr(p.refused.text);
     } else {
-      print(p.refused.text + "\n");
+      print_line(p.refused.text);
     }
     return finish_output(p.refused.status);
   }
-  ArjRun run = run_arj(arj_args("t", p.set));
+  ArjRun run = run_arj(arj_args("t", p.set), false);
   ArjReport r = read_arj_report(run.out);
   if (termination_signal()) return 128 + termination_signal();
   Verdict v = judge(drive, p.set, run, r, true);
@@ -404,7 +385,7 @@ int check_set(char drive) {
     say_on_stderr(v.text);
     return v.status;
   }
-  print(v.text + "\n");
+  print_line(v.text);
   return finish_output(v.status);
 }
 

@@ -48,13 +48,27 @@ struct Figures {
 bool read_figures(std::string_view line, Figures& f) {
   std::vector<std::string_view> w = words(line);
   // the date and time, then the sizes and ratio before them: found from
-  // the date, as a host name may hold a blank ("VAX VMS")
+  // the date, as a host name may hold a blank ("VAX VMS"). A year of three
+  // digits follows the ratio without a blank ("1.000090-06-15").
   size_t d = 4;
-  while (d + 1 < w.size() && arj_date_time(w[d], w[d + 1]).empty()) ++d;
-  if (d + 2 >= w.size() || !digits(w[0])) return false;
-  std::string_view original = w[d - 3], compressed = w[d - 2];
+  size_t sizes_at = 0;  // the original size's word
+  for (; d + 1 < w.size(); ++d) {
+    if (!arj_date_time(w[d], w[d + 1]).empty()) {
+      sizes_at = d - 3;
+      f.date = arj_date_time(w[d], w[d + 1]);
+      break;
+    }
+    std::string_view glued = w[d];
+    if (glued.size() == 14 && glued[1] == '.' && digits(glued.substr(0, 1)) && digits(glued.substr(2, 3)) &&
+        !arj_date_time(glued.substr(5), w[d + 1]).empty()) {
+      sizes_at = d - 2;
+      f.date = arj_date_time(glued.substr(5), w[d + 1]);
+      break;
+    }
+  }
+  if (d + 2 >= w.size() || !digits(w[0]) || sizes_at < 2) return false;
+  std::string_view original = w[sizes_at], compressed = w[sizes_at + 1];
   if (!digits(original) || !digits(compressed) || original.size() > 19) return false;
-  f.date = arj_date_time(w[d], w[d + 1]);
   f.size = std::stoull(std::string(original));
   f.directory = !w[d + 2].empty() && w[d + 2][0] == 'd';
   std::string_view last = w.back();
@@ -98,10 +112,18 @@ void read_testing(std::string_view rest, std::string& name, std::string& result)
 }  // namespace
 
 std::string arj_date_time(std::string_view date, std::string_view time) {
-  if (!pairs(date, '-') || !pairs(time, ':')) return "";
-  int yy = (date[0] - '0') * 10 + (date[1] - '0');
-  return std::string(yy >= 80 ? "19" : "20") + std::string(date.substr(0, 2)) + "-" + std::string(date.substr(3)) +
-         " " + std::string(time);
+  if (!pairs(time, ':')) return "";
+  int year;
+  if (date.size() == 9 && (date[0] == '0' || date[0] == '1') && pairs(date.substr(1), '-') &&
+      (date[0] == '1' || date[1] >= '7')) {
+    year = 2000 + (date[0] - '0') * 100 + (date[1] - '0') * 10 + (date[2] - '0');
+  } else if (pairs(date, '-')) {
+    int yy = (date[0] - '0') * 10 + (date[1] - '0');
+    year = yy >= 70 ? 1900 + yy : 2000 + yy;
+  } else {
+    return "";
+  }
+  return std::to_string(year) + std::string(date.substr(date.size() - 6)) + " " + std::string(time);
 }
 
 bool is_arj_prompt(std::string_view text) {
@@ -111,28 +133,36 @@ bool is_arj_prompt(std::string_view text) {
           text.find('?') != std::string_view::npos);
 }
 
-ArjReport read_arj_report(std::string_view out) {
+ArjReport read_arj_report(std::string_view out, const std::vector<AnnouncedVolume>* volumes) {
   ArjReport r;
   std::string volume, testing, pending_path, last_ok;
   bool have_pending = false, open_entry = false;
-  bool after_prompt = false;  // a question came, and nothing but noise or end of input since
+  bool pending_whole = false;  // the pending name was taken whole, as its volume's headers have it
+  bool after_prompt = false;   // a question came, and nothing but noise or end of input since
+  const AnnouncedVolume* names = nullptr;  // of the volume being listed
+  bool comment_next = false;               // its comment comes after the next line
   size_t pos = 0;
   while (pos < out.size()) {
+    size_t line_at = pos;
     size_t nl = out.find('\n', pos);
     std::string_view raw = out.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
     pos = nl == std::string_view::npos ? out.size() : nl + 1;
-    std::string line;
-    for (char c : raw)
-      if (c != '\r' && c != '\a') line += c;
+    // the line without CR and BEL (arj on a terminal), copied only when it has them
+    std::string cleaned;
+    std::string_view l = raw;
+    if (raw.find('\r') != std::string_view::npos || raw.find('\a') != std::string_view::npos) {
+      for (char c : raw)
+        if (c != '\r' && c != '\a') cleaned += c;
+      l = cleaned;
+    }
     // a question and what arj printed after the answer may share a line
     static const std::string_view kPrompt = "OK to process next volume (";
-    if (starts_with(line, kPrompt)) {
-      size_t q = line.find("? ");
+    if (starts_with(l, kPrompt)) {
+      size_t q = l.find("? ");
       after_prompt = true;
-      if (q == std::string::npos) continue;
-      line = line.substr(q + 2);
+      if (q == std::string_view::npos) continue;
+      l.remove_prefix(q + 2);
     }
-    std::string_view l = line;
     if (have_pending) {
       Figures f;
       if (read_figures(l, f)) {
@@ -149,9 +179,9 @@ ArjReport read_arj_report(std::string_view out) {
         continue;
       }
       std::string ignored;
-      if (!starts_with(l, "Processing archive: ") && !starts_with(l, "------") && !read_entry_line(l, ignored) &&
-          !is_noise(trim(l)) && pending_path.size() < 4096) {
-        pending_path += "\n" + line;  // a name holding a line break
+      if (!pending_whole && !starts_with(l, "Processing archive: ") && !starts_with(l, "------") &&
+          !read_entry_line(l, ignored) && !is_noise(trim(l)) && pending_path.size() < 4096) {
+        pending_path += "\n" + std::string(l);  // a name holding a line break
         continue;
       }
       have_pending = false;
@@ -162,10 +192,40 @@ ArjReport read_arj_report(std::string_view out) {
       r.volumes.push_back(volume);
       after_prompt = false;
       testing.clear();
+      names = nullptr;
+      if (volumes)
+        for (const AnnouncedVolume& v : *volumes)
+          if (v.line_at == line_at && v.read) names = &v;
+      comment_next = names && !names->comment.empty();
+    } else if (comment_next && starts_with(l, "Archive created:")) {
+      // the archive's comment follows, as it is, up to arj's next line
+      comment_next = false;
+      if (out.compare(pos, names->comment.size(), names->comment) == 0) pos += names->comment.size();
     } else if (read_entry_line(l, path)) {
       pending_path = path;
       have_pending = true;
+      pending_whole = false;
       after_prompt = false;
+      // the name as the volume's headers have it, if arj printed it so:
+      // what follows it is arj's own next line, whatever the name holds
+      size_t number_end = l.find(") ") + 2;
+      size_t seq = std::stoul(std::string(l.substr(0, number_end - 2)).substr(0, 9));
+      size_t name_at = line_at + number_end;
+      bool as_printed = raw.substr(0, number_end) == l.substr(0, number_end);  // no CR, BEL or question before
+      if (names && as_printed && seq >= 1 && seq <= names->names.size()) {
+        const ArjName& n = names->names[seq - 1];
+        // the name, its line end, and the entry's comment with its own
+        std::string whole = n.name + "\n" + (n.comment.empty() ? "" : n.comment + "\n");
+        if (out.compare(name_at, whole.size(), whole) == 0) {
+          pending_path = n.name;
+          pending_whole = true;
+          pos = name_at + whole.size();
+        }
+      }
+      if (volumes && !pending_whole && r.unsure_name.empty()) {
+        r.unsure_name = path;
+        r.unsure_volume = volume;
+      }
     } else if (starts_with(l, "Testing ")) {
       std::string result;
       read_testing(l.substr(8), testing, result);

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/arj/arj_headers.h"
+
 // One entry of the set: a file or directory, its pieces on every volume it
 // spans added up.
 struct ArjEntry {
@@ -32,11 +34,23 @@ struct ArjReport {
   // The text ended on one of arj's questions (a volume prompt) with no
   // answer after it: standard input ended there.
   bool ended_at_prompt = false;
+  // arj v read with the volumes' names: the first entry whose name was not
+  // found whole where arj printed it (its headers could not be read, or
+  // say otherwise), as far as it was read, and its volume. A name may hold
+  // line breaks and lines like arj's own: such an entry may not be what
+  // it seems. Empty when every name was found.
+  std::string unsure_name;
+  std::string unsure_volume;
 };
 
-// arj's two-digit year read as a DOS date: 80..99 are 1980..1999, 00..79
-// are 2000..2079. "" when date and time are not arj's "YY-MM-DD" "HH:MM:SS".
+// A date and time as arj writes them with -2k1 (its unambiguous form):
+// "YY-MM-DD" for 1970 to 2069 (70..99 are 1970..1999, 00..69 2000..2069),
+// "YYY-MM-DD" for 2070 to 2199 (070..199, 2000 + YYY; arj's dates end in
+// 2107); "YYYY-MM-DD HH:MM:SS", or "" when they are not of that form.
 std::string arj_date_time(std::string_view date, std::string_view time);
 // Whether text (a line not yet ended) is one of arj's questions.
 bool is_arj_prompt(std::string_view text);
-ArjReport read_arj_report(std::string_view out);
+// volumes: the names of each volume arj announced (`arj v`), found by
+// where the announcing line begins in out; with them each name is taken
+// whole, whatever lines it seems to hold, and the line after it is arj's.
+ArjReport read_arj_report(std::string_view out, const std::vector<AnnouncedVolume>* volumes = nullptr);

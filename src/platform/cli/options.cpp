@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/cli/startup.h"
+#include "platform/host/printable.h"
 
 namespace {
 // The drive letter of a --list or --check argument ("A", "a", "A:"), or 0.
@@ -45,7 +46,7 @@ bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
 }  // namespace
 
 void report_usage_error(const std::string& what) {
-  std::fprintf(stderr, "keepsake: %s\n%s", what.c_str(), kTryHelp);
+  std::fprintf(stderr, "keepsake: %s\n%s", printable(what).c_str(), kTryHelp);
 }
 
 Options read_options(int argc, char* const argv[]) {

@@ -1,11 +1,13 @@
 #include "platform/console/glyphs.h"
 
 #include <langinfo.h>
+#include <locale.h>
 
 #include <clocale>
 #include <cstdlib>
 
 #include "platform/console/cp437.h"
+#include "platform/host/printable.h"
 
 namespace {
 struct GlyphsState {
@@ -35,46 +37,18 @@ const char kAscii[257] =
     "=+><()/~o..vn2* ";      // F0-FF
 static_assert(sizeof kAscii == 257);
 
-std::string normalized(const std::string& s) {
-  std::string r;
-  for (char c : s) {
-    if (c == '-' || c == '_' || c == ' ') continue;
-    r += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  }
-  return r;
-}
 }  // namespace
 
 Charset charset_for_codeset(const std::string& codeset) {
-  std::string n = normalized(codeset);
+  std::string n = normalized_codeset(codeset);
   if (n == "UTF8") return Charset::utf8;
   if (n == "IBM437" || n == "CP437" || n == "437" || n == "CSPC8CODEPAGE437") return Charset::cp437;
   return Charset::ascii;
 }
 
-void use_locale_charset() {
-  std::string codeset;
-  if (std::setlocale(LC_CTYPE, "")) {
-    const char* c = nl_langinfo(CODESET);
-    codeset = c ? c : "";
-  } else {
-    // a locale that is named but not installed (en_US.UTF-8 in a bare
-    // container): its name still tells the terminal's character set
-    std::string name;
-    for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-      const char* v = std::getenv(var);
-      if (v && *v) {
-        name = v;
-        break;
-      }
-    }
-    size_t dot = name.find('.');
-    if (dot != std::string::npos) codeset = name.substr(dot + 1, name.find('@', dot) - dot - 1);
-  }
-  set_charset(charset_for_codeset(codeset));
-  // DOS names are compared byte by byte, whatever the user's locale folds
-  std::setlocale(LC_CTYPE, "C");
-}
+// DOS names are compared byte by byte, whatever the user's locale folds:
+// the program's own text handling stays in the "C" locale.
+void use_locale_charset() { set_charset(charset_for_codeset(locale_codeset())); }
 
 void set_charset(Charset charset) {
   g_glyphs.charset = charset;

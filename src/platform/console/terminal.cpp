@@ -14,6 +14,7 @@
 
 #include "platform/console/console.h"
 #include "platform/console/cp437.h"
+#include "platform/console/glyphs.h"
 #include "platform/console/render.h"
 #include "platform/console/terminfo.h"
 #include "platform/host/child.h"
@@ -293,7 +294,7 @@ void print_final_screen_text() {
   int last = last_text_row();
   for (int r = 1; r <= last; ++r) {
     std::string line;
-    for (int c = 1; c <= kScreenCols; ++c) append_utf8(line, cp437_to_unicode(cell_char(r, c)));
+    for (int c = 1; c <= kScreenCols; ++c) append_glyph(line, cell_char(r, c));  // in the locale's character set
     size_t end = line.find_last_not_of(' ');
     line.erase(end == std::string::npos ? 0 : end + 1);
     out += line + "\n";

@@ -18,8 +18,10 @@ void present_screen();        // sends what changed since the last frame
 // at the start of an empty row below the text, else it goes to the start of
 // the row below the last row with text. Safe to call twice.
 void terminal_finish();
-// When standard output is not a terminal: the last screen as plain text,
-// without trailing blanks or trailing blank lines.
+// When standard output is not a terminal: the last screen as plain text in
+// the locale's character set, as the screens are drawn (UTF-8, code page
+// 437, or one ASCII look-alike per glyph), without trailing blanks or
+// trailing blank lines.
 void print_final_screen_text();
 
 // While a program started by the command interpreter runs it owns the

@@ -20,6 +20,7 @@
 #include "platform/host/child.h"
 #include "platform/host/held_signal.h"
 #include "platform/host/host_io.h"
+#include "platform/host/printable.h"
 #include "platform/runtime/exit_notes.h"
 #include "platform/runtime/text.h"
 #include "platform/sets/job_names.h"
@@ -252,7 +253,7 @@ struct Mover {
           return true;
         case 'n':
           if (piped) say("\n");
-          say("Skipped " + rel + "\n");
+          say("Skipped " + printable(rel) + "\n");
           yes = false;
           return true;
         case 'q':
@@ -388,7 +389,7 @@ struct Mover {
 std::string overwrite_question(const std::string& name, bool same_or_newer) {
   char buf[64];
   std::snprintf(buf, sizeof buf, " %s, Overwrite? ", same_or_newer ? "is same or newer" : "exists");
-  std::string n = name;
+  std::string n = printable(name);
   if (n.size() < 26) n.append(26 - n.size(), ' ');
   return n + buf;
 }
