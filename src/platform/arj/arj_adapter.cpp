@@ -12,14 +12,13 @@
 #include <utility>
 
 #include "platform/arj/exclusion_list.h"
-#include "platform/console/console.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/drives.h"
 #include "platform/host/host_io.h"
 #include "platform/host/probe_files.h"
 #include "platform/runtime/exit_notes.h"
 #include "platform/runtime/text.h"
-#include "platform/sets/leftovers.h"
+#include "platform/sets/job_names.h"
 #include "platform/sets/tree_check.h"
 #include "platform/sets/volume_set.h"
 
