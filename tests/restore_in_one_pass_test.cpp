@@ -24,7 +24,6 @@
 #include "test_support.h"
 
 namespace {
-bool has_note(const std::string& text) { return exit_notes().find(text) != std::string::npos; }
 
 using Tree = std::map<std::string, TreeEntry>;
 

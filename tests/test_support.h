@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <optional>
@@ -138,3 +139,14 @@ struct JobSetup {
 // Writes TEMPWORK.BAT in the current directory through the program's own
 // file service, as a job does (the interpreter runs no other batch file).
 void write_job_batch(const std::vector<std::string>& lines);
+
+// Small helpers that several test files share.
+// Whether the notes for standard error hold text.
+bool has_note(const std::string& text);
+// The lines of s, without their line ends.
+std::vector<std::string> lines_of(const std::string& s);
+// Sets the modification time of path (not following a link) to when,
+// "YYYY-MM-DD HH:MM:SS" in local time.
+void set_mtime(const std::string& path, const char* when);
+// t as "YYYY-MM-DD HH:MM:SS" in local time.
+std::string local_time(time_t t);
