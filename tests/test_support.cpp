@@ -360,3 +360,14 @@ std::string local_time(time_t t) {
   std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
   return buf;
 }
+
+std::string keepsake(const TempDir& root) {
+  return std::string(KEEPSAKE_BINARY) + " --drive C=" + (root / "c") + " --drive A=" + (root / "a");
+}
+
+
+std::string set_listing(const TempDir& root) {
+  std::string out;
+  shell("arj v -y " + (root / "a/keepsake.000") + " </dev/null", &out);
+  return out;
+}
