@@ -361,10 +361,6 @@ std::string local_time(time_t t) {
   return buf;
 }
 
-std::string keepsake(const TempDir& root) {
-  return std::string(KEEPSAKE_BINARY) + " --drive C=" + (root / "c") + " --drive A=" + (root / "a");
-}
-
 
 std::string set_listing(const TempDir& root) {
   std::string out;

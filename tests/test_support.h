@@ -150,7 +150,11 @@ std::vector<std::string> lines_of(const std::string& s);
 void set_mtime(const std::string& path, const char* when);
 // t as "YYYY-MM-DD HH:MM:SS" in local time.
 std::string local_time(time_t t);
+#ifdef KEEPSAKE_BINARY  // (the test programs know where the program is; the fuzz targets do not)
 // keepsake with C: and A: mapped below root, as one shell word list
-std::string keepsake(const TempDir& root);
+inline std::string keepsake(const TempDir& root) {
+  return std::string(KEEPSAKE_BINARY) + " --drive C=" + (root / "c") + " --drive A=" + (root / "a");
+}
+#endif
 // What arj lists of the set on root/a: the paths of its entries, one a line.
 std::string set_listing(const TempDir& root);
