@@ -11,6 +11,9 @@
 #include "platform/host/host_io.h"
 
 namespace {
+// How long a prompt stays unchanged before it counts as a question.
+constexpr int kQuestionSettlesMs = 150;
+
 // The volumes announced in the lines of out ended since the last look.
 void read_announced_names(Follow& f) {
   static const std::string_view kAnnounce = "Processing archive: ";
@@ -32,9 +35,10 @@ void read_announced_names(Follow& f) {
 }  // namespace
 
 void follow(Follow& f) {
-  size_t shown = 0;  // of out, what is on the screen or need not be
-  size_t asked = 0;  // where the last question shown ended
-  int still = 0;     // polls without news
+  size_t shown = 0;      // of out, what is on the screen or need not be
+  size_t asked = 0;      // where the last question shown ended
+  bool settled = false;  // the last wait ended with nothing new
+  bool ended = false;    // the pipe's writing ends are all closed
   char buf[65536];
   for (;;) {
     bool finished = f.done.load();
@@ -42,14 +46,16 @@ void follow(Follow& f) {
     while ((n = read(f.fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
       if (n < 0) continue;
       f.out.append(buf, static_cast<size_t>(n));
-      still = 0;
+      settled = false;
     }
+    if (n == 0) ended = true;
     if (f.want_names) read_announced_names(f);
     if (finished) break;
     size_t line_start = f.out.rfind('\n');
     line_start = line_start == std::string::npos ? 0 : line_start + 1;
     if (line_start > shown) shown = line_start;
-    if (shown < f.out.size() && is_arj_prompt(std::string_view(f.out).substr(shown)) && ++still >= 30) {
+    bool prompt = shown < f.out.size() && is_arj_prompt(std::string_view(f.out).substr(shown));
+    if (prompt && settled) {
       std::string say;
       for (size_t at = f.out.find("Can't open ", asked); at != std::string::npos && at < shown;
            at = f.out.find("Can't open ", at + 1)) {
@@ -59,8 +65,12 @@ void follow(Follow& f) {
       say += f.out.substr(shown);
       write_all(STDERR_FILENO, say.data(), say.size());
       shown = asked = f.out.size();
+      prompt = false;
     }
-    pollfd end{f.done_fd, POLLIN, 0};
-    poll(&end, 1, 5);
+    // asleep until arj writes or ends; a prompt left unchanged for a while
+    // is a question
+    pollfd p[2] = {{ended ? -1 : f.fd, POLLIN, 0}, {f.done_fd, POLLIN, 0}};
+    int ready = poll(p, 2, prompt ? kQuestionSettlesMs : -1);
+    settled = ready == 0;
   }
 }

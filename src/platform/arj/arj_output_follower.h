@@ -11,10 +11,9 @@
 #include "platform/arj/arj_headers.h"
 
 // arj's standard output, written into a pipe and read from here while arj
-// runs. arj writes a few bytes at a time, unbuffered: the reader never
-// waits on the pipe (that would wake it at each write) but takes what is
-// there every few milliseconds, so each write costs arj what it costs
-// into /dev/null. A line left unended and unchanged for a while is one of
+// runs. The reader sleeps in poll until the pipe holds something (or arj
+// has ended) and takes all there is at each waking: while arj writes
+// nothing it never wakes. A line left unended and unchanged for a while is one of
 // arj's questions: it goes to standard error, for the person who answers
 // it on standard input, with arj's "Can't open ..." before it when the
 // disk asked for was not there. For a listing, each volume arj announces

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
+#include <string_view>
 
 #include "platform/host/held_signal.h"
 #include "platform/host/host_io.h"
@@ -82,6 +82,8 @@ void answer_feed_run(AnswerFeed& feed) {
   std::string tail;  // its output since the last line end
   bool broken_pipe = false;
   char buf[65536];
+  // asleep in poll until the program writes, ends or asks: each waking
+  // takes all its output there is, in one read
   for (bool asked = false;;) {
     struct pollfd p {feed.from_program, POLLIN, 0};
     // a question is answered once no more output follows it at once; an
@@ -116,18 +118,12 @@ void answer_feed_run(AnswerFeed& feed) {
       raise(SIGPIPE);
       sigaction(SIGPIPE, &ignore, nullptr);
     }
-    std::string chunk(buf, static_cast<size_t>(got));
+    std::string_view chunk(buf, static_cast<size_t>(got));
     size_t nl = chunk.rfind('\n');
-    tail = nl == std::string::npos ? tail + chunk : chunk.substr(nl + 1);
+    if (nl != std::string_view::npos) tail.clear();
+    tail.append(nl == std::string_view::npos ? chunk : chunk.substr(nl + 1));
     if (tail.size() > 1024) tail.erase(0, tail.size() - 1024);
     asked = answer_feed_is_question(tail, true);
-    // arj writes its progress a few bytes at a time: waking for each write
-    // would cost it a switch per write (a fifth of its time); a short nap
-    // lets them gather in the pipe, and a question waits no longer than it
-    if (!asked) {
-      struct timespec nap {0, 2000000};
-      nanosleep(&nap, nullptr);
-    }
   }
   sigaction(SIGPIPE, &old, nullptr);
 }

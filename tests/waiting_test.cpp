@@ -1,0 +1,93 @@
+// The loops that wait on arj's output sleep in poll until it writes: while
+// arj writes nothing they never wake, and each write wakes them at most
+// once (no naps between reads).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "platform/arj/arj_output_follower.h"
+#include "platform/host/answer_feed.h"
+
+namespace {
+// The times the calling thread has gone to sleep of its own accord.
+long own_sleeps() {
+  std::ifstream in("/proc/thread-self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+  return -1;
+}
+
+void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+}  // namespace
+
+// --list's and --check's reader: 300 ms of silence, then a few writes.
+TEST(Waiting, TheInspectReaderSleepsWhileArjIsSilent) {
+  int p[2];
+  ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+  fcntl(p[0], F_SETFL, O_NONBLOCK);
+  Follow f;
+  f.fd = p[0];
+  f.done_fd = eventfd(0, EFD_CLOEXEC);
+  long sleeps = -1;
+  std::thread reader([&] {
+    long before = own_sleeps();
+    follow(f);
+    sleeps = own_sleeps() - before;
+  });
+  pause_ms(300);
+  const int writes = 5;
+  for (int i = 0; i < writes; ++i) {
+    ASSERT_EQ(write(p[1], "line\n", 5), 5);
+    pause_ms(20);
+  }
+  close(p[1]);
+  f.done = true;
+  uint64_t one = 1;
+  ASSERT_EQ(write(f.done_fd, &one, sizeof one), static_cast<ssize_t>(sizeof one));
+  reader.join();
+  close(p[0]);
+  close(f.done_fd);
+  EXPECT_EQ(f.out, "line\nline\nline\nline\nline\n");
+  ASSERT_GE(sleeps, 0);
+  // one sleep per write, one for the end, a few to spare (never one per
+  // few milliseconds of silence)
+  EXPECT_LE(sleeps, writes + 4) << "the reader woke " << sleeps << " times";
+  std::cout << "[ figures  ] inspect reader: " << sleeps << " sleeps for " << writes << " writes and 400 ms\n";
+}
+
+// The answer feed while the program writes now and then: its output passes
+// through whole, one waking per write, none while it is silent.
+TEST(Waiting, TheAnswerFeedWakesOncePerWrite) {
+  AnswerFeed feed;
+  ASSERT_TRUE(answer_feed_open(feed));
+  int program_out = feed.program_out;
+  feed.program_out = -1;  // the "program" is this test, writing from here
+  close(feed.program_in);
+  feed.program_in = -1;
+  long sleeps = -1;
+  std::thread runner([&] {
+    long before = own_sleeps();
+    answer_feed_run(feed);
+    sleeps = own_sleeps() - before;
+  });
+  pause_ms(300);
+  const int writes = 20;
+  for (int i = 0; i < writes; ++i) {
+    ASSERT_EQ(write(program_out, ".", 1), 1);
+    pause_ms(10);
+  }
+  close(program_out);
+  runner.join();
+  answer_feed_close(feed);
+  std::cout << "\n";
+  ASSERT_GE(sleeps, 0);
+  EXPECT_LE(sleeps, writes + 4) << "the feed woke " << sleeps << " times";
+  std::cout << "[ figures  ] answer feed: " << sleeps << " sleeps for " << writes << " writes and 500 ms\n";
+}
