@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -164,7 +165,21 @@ TEST_F(Robustness, AFailedFlushIsNoSuccess) {
   if (!have("strace")) GTEST_SKIP() << "strace is not installed (apt-get install strace)";
   JobSetup s{false};
   Launch l = backup_of(s);
-  l.before = {"strace", "-o", "/dev/null", "-e", "trace=syncfs", "-e", "inject=syncfs:error=EIO"};
+  // the flush before the outcome fails, at its flush of the host drive's
+  // root (the last there is): found in a first run (arj, a child not
+  // followed, flushes nothing of the job's)
+  std::string trace = s.root / "flushes";
+  l.before = {"strace", "-qq", "-y", "-o", trace, "-e", "trace=fsync,fdatasync,syncfs"};
+  ASSERT_EQ(run_keepsake(l, s.root / "out").status, kExitOk);
+  size_t flushes = 0, n = 0;
+  std::istringstream calls(read_file(trace));
+  std::string root_dir = std::filesystem::canonical(s.root / "c").string();
+  for (std::string line; std::getline(calls, line);)
+    if (line.find(" = ") != std::string::npos && ++n && line.find("<" + root_dir + ">") != std::string::npos)
+      flushes = n;
+  ASSERT_GT(flushes, 0u) << read_file(trace);
+  l.before = {"strace", "-o", "/dev/null", "-e", "trace=fsync,fdatasync,syncfs",
+              "-e", "inject=fsync,fdatasync,syncfs:error=EIO:when=" + std::to_string(flushes)};
   Ran r = run_keepsake(l, s.root / "out");
   EXPECT_EQ(r.status, kExitDiskFull) << r.out;
   EXPECT_NE(r.out.find("Disk full and/or disk write error."), std::string::npos) << r.out;

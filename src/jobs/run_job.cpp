@@ -80,7 +80,9 @@ const size_t kLogTailBytes = 4096;  // holds a record and the closings of later 
 // restored files. A write the disk did not take makes success a disk error.
 JobOutcome once_on_the_disk(JobOutcome outcome) {
   std::string why;
-  if (make_drives_durable({host_path, host_drive + "\\", target_drive + ":\\"}, why)) return outcome;
+  if (make_drives_durable({host_path, host_drive + "\\", target_drive + ":\\"},
+                          {host_path + "\\KEEPSAKE.LOG", host_drive + "\\keepsake.idx"}, why))
+    return outcome;
   add_exit_note(why + "; what the job wrote may be lost");
   return outcome == JobOutcome::ALLOK ? JobOutcome::DSKFULL : outcome;
 }
@@ -232,6 +234,7 @@ Step run_job(JobKind kind) {
   cls();
   show_screen(working_screen, 0);
 
+  durability_job_begins();
   open_the_record(kind);
   JobArj job;
   bool in_host_dir = enter_the_host_directory(kind);

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Before the completion screen shows an outcome, what the job wrote is on
-# the medium: strace (of keepsake and arj) shows, before the write that
-# draws the message, a syncfs of the host drive and of the target drive
-# (when it is another file system) and an fsync of KEEPSAKE.LOG after its
-# last write; for a backup and for a restore, with the real arj.
+# the medium, and no more: strace (of keepsake and arj) shows, before the
+# write that draws the message, an fsync of KEEPSAKE.LOG after its last
+# write, of the index, of each volume (a backup) or each restored file (a
+# restore) and of the directories naming them, and no syncfs of a whole
+# drive; for a backup and for a restore, with the real arj.
 KEEPSAKE=$(realpath "$1")
 source "$(dirname "$0")/lib/tmux.bash"
 needs_arj
@@ -25,32 +26,41 @@ trace=$WORK/trace
 # (LeakSanitizer, in a sanitizer build, cannot work under a tracer)
 run="cd $C; ASAN_OPTIONS=\${ASAN_OPTIONS:-}:detect_leaks=0 strace -f -y -s 100000 -o $trace -e trace=syncfs,fsync,fdatasync,sync,write $KEEPSAKE --drive C=$C --drive A=$A"
 
-# check_order MESSAGE: the flushes come before the write that draws MESSAGE
+# first_flush PATH: the line of the first fsync or fdatasync of PATH, or
+# nothing
+first_flush() {
+  grep -n -E "^[0-9]+ +f(data)?sync\([0-9]+<$1>\) += 0" "$trace" | head -1 | cut -d: -f1 || true
+}
+
+# check_order MESSAGE FILE...: the flushes come before the write that draws
+# MESSAGE: the log's after its last write, the index's, each FILE's (host
+# paths: the job's own files) and the host directory's entries; and for
+# these few files no file system is flushed whole (the job pays for its
+# own data only)
 check_order() {
-  local shown log_written log_synced host_synced target_synced
+  local shown log_written log_synced at f
   shown=$(grep -n -F -- "$1" "$trace" | head -1 | cut -d: -f1) || true
+  shift
   [ -n "$shown" ] || fail "the message was never drawn"
   log_written=$(grep -n -E "^[0-9]+ +write\([0-9]+<[^>]*/KEEPSAKE.LOG>" "$trace" | tail -1 | cut -d: -f1) || true
   log_synced=$(grep -n -E "^[0-9]+ +f(data)?sync\([0-9]+<[^>]*/KEEPSAKE.LOG>\) = 0" "$trace" | tail -1 | cut -d: -f1) || true
-  host_synced=$(grep -n -E "^[0-9]+ +syncfs\([0-9]+<$C[/>][^)]*\) = 0" "$trace" | head -1 | cut -d: -f1) || true
   [ -n "$log_written" ] || fail "no write to the log"
   [ -n "$log_synced" ] || fail "the log was never flushed: $(grep -E 'sync' "$trace")"
-  [ -n "$host_synced" ] || fail "the host drive was never flushed: $(grep -E 'sync' "$trace")"
   [ "$log_synced" -gt "$log_written" ] || fail "the log was flushed before its last write"
   [ "$log_synced" -lt "$shown" ] || fail "the log was flushed after the message was drawn"
-  [ "$host_synced" -lt "$shown" ] || fail "the host drive was flushed after the message was drawn"
-  if [ "$(stat -c %d "$A")" != "$(stat -c %d "$C")" ]; then
-    target_synced=$(grep -n -E "^[0-9]+ +syncfs\([0-9]+<$A>\) = 0" "$trace" | head -1 | cut -d: -f1) || true
-    [ -n "$target_synced" ] || fail "the target drive was never flushed: $(grep -E 'sync' "$trace")"
-    [ "$target_synced" -lt "$shown" ] || fail "the target drive was flushed after the message was drawn"
-  fi
+  for f in "$C/keepsake.idx" "$C/CV30" "$C" "$@"; do
+    at=$(first_flush "$f")
+    [ -n "$at" ] || fail "$f was never flushed: $(grep -E 'sync' "$trace")"
+    [ "$at" -lt "$shown" ] || fail "$f was flushed after the message was drawn"
+  done
+  ! grep -q -E "^[0-9]+ +syncfs\(" "$trace" || fail "a whole file system was flushed: $(grep -E 'syncfs' "$trace")"
 }
 
 start_pane "$run 'C:\\CV30' A 1440; echo \$? > $WORK/status; sleep 60"
 wait_for "Ok to continue?" 20
 keys y
 wait_for "Press any key to continue" 60
-check_order "Operation successfully completed with no errors."
+check_order "Operation successfully completed with no errors." "$A/KEEPSAKE.NEW/keepsake.000" "$A"
 keys z
 wait_file "$WORK/status"
 [ "$(cat "$WORK/status")" = 0 ] || fail "backup: exit status $(cat "$WORK/status")"
@@ -65,7 +75,7 @@ keys Enter
 wait_for "Files will be restore to:"
 keys y
 wait_for "Press any key to continue" 60
-check_order "Operation successfully completed with no errors."
+check_order "Operation successfully completed with no errors." "$C/CV30/DATA.BIN" "$C/CV30/SUB/ONE.TXT" "$C/CV30/SUB"
 keys z
 wait_file "$WORK/status"
 [ "$(cat "$WORK/status")" = 0 ] || fail "restore: exit status $(cat "$WORK/status")"

@@ -1,12 +1,45 @@
 // Making what a job wrote survive a power cut, or a disk pulled out, before
-// its outcome is shown.
+// its outcome is shown: its own files and the entries naming them, and no
+// more (another program writing to the same disk costs the job nothing).
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
-// Flushes to the medium each drive's file system that holds one of the DOS
-// directories (each file system once, however many of them it holds), then
-// the directories themselves. A path that names no directory now (an
-// unmapped drive, a directory that went away) is skipped: nothing was kept
-// there. False, with the reason, when a flush fails.
-bool make_drives_durable(const std::vector<std::string>& dos_dirs, std::string& why);
+// A job begins: what was noted for an earlier one is forgotten.
+void durability_job_begins();
+// A file the job put in place (name in the directory dir_fd), or a
+// directory it put in place with everything in it.
+void note_written_at(int dir_fd, const std::string& name);
+
+// Where the flush of many files costs more one by one than the whole file
+// system's (syncfs) at once, with another program writing to it; measured
+// by bench/durability.sh.
+inline constexpr size_t kSyncfsFromFiles = 4096;
+
+// Flushes to the medium what the job wrote: the DOS files (those that
+// exist), each file noted, the directories holding them (their entries)
+// and the DOS directories themselves. Each file is started on its way first
+// (sync_file_range), then waited for (fsync), a batch at a time; from
+// kSyncfsFromFiles files on, each file system holding them is flushed
+// whole instead. A path that names no directory now (an unmapped drive, a
+// directory that went away) is skipped: nothing was kept there. False,
+// with the reason, when a flush fails.
+bool make_drives_durable(const std::vector<std::string>& dos_dirs, const std::vector<std::string>& dos_files,
+                         std::string& why);
+
+// Flushes each regular file directly in the directory dir_fd (started on
+// its way first, then waited for), then the directory's entries: 0, or the
+// errno of the first flush that failed.
+int flush_directory(int dir_fd);
+// Flushes a directory's entries (a rename in it): fsync, or where the file
+// system cannot flush a directory alone, the whole file system. 0 or errno.
+int flush_entries(int dir_fd);
+
+// What the last make_drives_durable did: files flushed one by one, and
+// file systems flushed whole.
+struct FlushCounts {
+  size_t files = 0;
+  size_t file_systems = 0;
+};
+FlushCounts last_flush_counts();

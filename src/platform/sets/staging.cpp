@@ -23,6 +23,7 @@
 #include "platform/host/printable.h"
 #include "platform/runtime/exit_notes.h"
 #include "platform/runtime/text.h"
+#include "platform/sets/durability.h"
 #include "platform/sets/job_names.h"
 
 namespace {
@@ -342,6 +343,7 @@ struct Mover {
       // a directory the host tree lacks goes in with one rename, with all
       // that arj extracted into it (unless one of that name appeared since)
       if (e.new_dir && renameat2(stage, e.name.c_str(), host, e.name.c_str(), RENAME_NOREPLACE) == 0) {
+        note_written_at(host, e.name);
         int to = openat(host, e.name.c_str(), kDirFlags);
         if (to >= 0) {
           set_directory_attributes(e, to);
@@ -374,7 +376,10 @@ struct Mover {
       if (!e.move) continue;
       int rc = e.over ? renameat(stage, e.name.c_str(), host, e.name.c_str())
                       : renameat2(stage, e.name.c_str(), host, e.name.c_str(), RENAME_NOREPLACE);
-      if (rc == 0) continue;
+      if (rc == 0) {
+        note_written_at(host, e.name);
+        continue;
+      }
       int err = errno;
       if (err == ENOSPC || err == EDQUOT) no_room = true;
       if (err == EIO) io_error = true;

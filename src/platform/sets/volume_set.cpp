@@ -19,6 +19,7 @@
 #include "platform/dos/dos_names.h"
 #include "platform/dos/drives.h"
 #include "platform/runtime/text.h"
+#include "platform/sets/durability.h"
 
 namespace {
 // The program's bookkeeping in the root of a target (the state table in
@@ -275,11 +276,13 @@ Found survey(int root, char drive) {
   return f;
 }
 
-// Flushes the drive (syncfs) and its root's entries (fsync); the first
-// failure is kept in flush_why, and the step goes on: what was renamed is
-// renamed, only its durability is in doubt.
+// Flushes the root's entries (a rename there; the files renamed were
+// flushed before); the first failure is kept in flush_why, and the step
+// goes on: what was renamed is renamed, only its durability is in doubt.
 void flush(int root, char drive, std::string& flush_why) {
-  if (syncfs(root) == 0 && (fsync(root) == 0 || errno == EINVAL || errno == EROFS)) return;
+  int err = flush_entries(root);
+  if (!err) return;
+  errno = err;
   if (flush_why.empty()) flush_why = why_errno(std::string("drive ") + drive + ": could not be flushed to the disk");
 }
 
@@ -608,7 +611,9 @@ PlacedSet place_new_set(std::string& why) {
     return PlacedSet::not_marked;
   }
   // the volumes on the disk, then the marker, then the marker's entry
-  bool marked = syncfs(g_new.dir) == 0;
+  int unflushed = flush_directory(g_new.dir);
+  errno = unflushed;
+  bool marked = unflushed == 0;
   if (!marked) why = why_errno("the new set on " + d + " could not be flushed to the disk");
   if (marked && mknodat(g_new.dir, kReady, S_IFREG | 0600, 0) != 0) {
     marked = false;
