@@ -126,13 +126,6 @@ std::string arj_date_time(std::string_view date, std::string_view time) {
   return std::to_string(year) + std::string(date.substr(date.size() - 6)) + " " + std::string(time);
 }
 
-bool is_arj_prompt(std::string_view text) {
-  if (!text.empty() && text.front() == '\a') text.remove_prefix(1);
-  return starts_with(text, "OK to process next volume") || starts_with(text, "Insert diskette with next volume") ||
-         (text.size() >= 2 && (text.substr(text.size() - 2) == "? " || text.substr(text.size() - 2) == ": ") &&
-          text.find('?') != std::string_view::npos);
-}
-
 ArjReport read_arj_report(std::string_view out, const std::vector<AnnouncedVolume>* volumes) {
   ArjReport r;
   std::string volume, testing, pending_path, last_ok;
@@ -156,8 +149,7 @@ ArjReport read_arj_report(std::string_view out, const std::vector<AnnouncedVolum
       l = cleaned;
     }
     // a question and what arj printed after the answer may share a line
-    static const std::string_view kPrompt = "OK to process next volume (";
-    if (starts_with(l, kPrompt)) {
+    if (starts_with(l, kArjVolumeQuestion)) {
       size_t q = l.find("? ");
       after_prompt = true;
       if (q == std::string_view::npos) continue;
