@@ -17,7 +17,6 @@
 #include "platform/console/key_decoder.h"
 #include "platform/console/terminal.h"
 #include "platform/host/child.h"
-#include "platform/host/held_signal.h"
 #include "platform/host/stdin_line.h"
 #include "platform/runtime/exit_notes.h"
 #include "platform/runtime/program_end.h"
@@ -159,7 +158,7 @@ void wait_for_screen() {
 
 bool next_key(std::string& key) {
   // once a termination was passed on to a program, nothing waits for keys
-  if (int sig = termination_signal()) end_program_by_signal(sig);
+  end_program_if_signal_held();
   sigset_t held, old;
   sigemptyset(&held);
   sigaddset(&held, SIGWINCH);
