@@ -97,18 +97,9 @@ const char* arj_exit_meaning(int code) {
 
 int arj_exit_as_dos(int code) { return code == 9 || code == 11 || code == 12 ? 2 : code; }
 
-const std::vector<std::string_view>& arj_question_words() {
-  // the volume question, the overwrite questions ("exists, Overwrite?",
-  // "is same or newer, Overwrite?"), the other yes/no/quit questions and
-  // the free-space question
-  static const std::vector<std::string_view> kWords = {kArjVolumeQuestion.substr(0, kArjVolumeQuestion.size() - 2),
-                                                       "Overwrite? ", "Yes, No, or Quit? ", "Continue? "};
-  return kWords;
-}
-
 bool is_arj_prompt(std::string_view text) {
   if (!text.empty() && text.front() == '\a') text.remove_prefix(1);
-  return starts_with(text, arj_question_words()[0]) || starts_with(text, "Insert diskette with next volume") ||
+  return starts_with(text, kArjVolumeQuestion) || starts_with(text, "Insert diskette with next volume") ||
          (text.size() >= 2 && (text.substr(text.size() - 2) == "? " || text.substr(text.size() - 2) == ": ") &&
           text.find('?') != std::string_view::npos);
 }

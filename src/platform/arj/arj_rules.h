@@ -1,7 +1,7 @@
 // arj's rules, each written once: the two command lines the jobs run arj
 // on (generated for the batch file and matched by the shape check), arj's
-// exit codes with their words and meanings, and arj's questions with
-// their answers.
+// exit codes with their words and meanings, and how its questions are
+// known in its reports.
 #pragma once
 #include <string>
 #include <string_view>
@@ -59,12 +59,9 @@ const char* arj_exit_meaning(int code);
 // chapters) than DOS ARJ's "not enough memory", all of them fatal.
 int arj_exit_as_dos(int code);
 
-// ---- the questions and their answers -----------------------------------------
+// ---- the questions ---------------------------------------------------------
 
-// The words by which arj's questions are known in its output.
-const std::vector<std::string_view>& arj_question_words();
-// The start of arj's volume question (and what follows the answer may
-// share its line).
-inline constexpr std::string_view kArjVolumeQuestion = "OK to process next volume (";
+// The start of arj's volume question ("OK to process next volume (...)?").
+inline constexpr std::string_view kArjVolumeQuestion = "OK to process next volume";
 // Whether text (a line not yet ended) is one of arj's questions.
 bool is_arj_prompt(std::string_view text);
