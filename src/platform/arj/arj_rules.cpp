@@ -16,7 +16,7 @@ const std::vector<ArjWord>& arj_line_words(ArjLine line) {
   using W = ArjWord;
   static const std::vector<ArjWord> kArchive = {
       {W::command, "a"},         {W::on_target_drive, "", "\\keepsake.000"},
-      {W::fixed, "-r"},          {W::volume_size, "-vv"},
+      {W::fixed, "-r"},          {W::size_switch, "-vv"},
       {W::fixed, "-a1"},         {W::fixed, "-b2"},
       {W::fixed, "-i1"},         {W::fixed, "-js"},
       {W::fixed, "-jt"},         {W::fixed, "-xkeepsake.log"},
@@ -43,7 +43,7 @@ std::string arj_line(ArjLine line, const ArjLineValues& v) {
       case ArjWord::fixed: out += w.text; break;
       case ArjWord::on_target_drive: out += std::string(w.text) + v.target_drive + ":" + w.rest; break;
       case ArjWord::on_host_drive: out += std::string(w.text) + v.host_drive + w.rest; break;
-      case ArjWord::volume_size: out += std::string(w.text) + v.volume_size; break;
+      case ArjWord::size_switch: out += std::string(w.text) + v.volume_size; break;
       case ArjWord::target_directory: out += v.directory + "\\"; break;
     }
   }
@@ -61,7 +61,7 @@ bool arj_word_matches(const ArjWord& w, const std::string& a) {
              same_in_any_case(a.substr(prefix.size() + 2), w.rest);
     // a size of at most four characters, which arj judges itself (a size
     // it does not know is its own invalid command line)
-    case ArjWord::volume_size: return a.compare(0, prefix.size(), prefix) == 0 && a.size() <= prefix.size() + 4;
+    case ArjWord::size_switch: return a.compare(0, prefix.size(), prefix) == 0 && a.size() <= prefix.size() + 4;
     case ArjWord::target_directory: return drive_at(a, 0) && a.size() >= 3 && a[2] == '\\' && a.back() == '\\';
   }
   return false;
@@ -73,7 +73,7 @@ std::string arj_word_name(const ArjWord& w) {
     case ArjWord::fixed: return w.text;
     case ArjWord::on_target_drive: return std::string(w.text) + "X:" + w.rest;
     case ArjWord::on_host_drive: return std::string(w.text) + "D:" + w.rest;
-    case ArjWord::volume_size: return std::string(w.text) + "SIZE";
+    case ArjWord::size_switch: return std::string(w.text) + "SIZE";
     case ArjWord::target_directory: return "PATH\\";
   }
   return "";

@@ -16,7 +16,7 @@ struct ArjWord {
     fixed,             // exactly text
     on_target_drive,   // text, the target drive ("X:"), then rest in any case
     on_host_drive,     // text, the host drive ("D:"), then rest in any case
-    volume_size,       // text ("-vv"), then a size of at most four characters
+    size_switch,       // text ("-vv"), then a size of at most four characters
     target_directory,  // a directory on a drive, from its root, ending in '\'
   };
   Kind kind;
