@@ -14,8 +14,9 @@ void note_written_at(int dir_fd, const std::string& name);
 
 // Where the flush of many files costs more one by one than the whole file
 // system's (syncfs) at once, with another program writing to it; measured
-// by bench/durability.sh.
-inline constexpr size_t kSyncfsFromFiles = 4096;
+// by bench/flush_choice (with dd writing 1 GB beside it: about 0.12 ms a
+// file one by one, 70-700 ms for syncfs; even at 1,000-3,000 files).
+inline constexpr size_t kSyncfsFromFiles = 2000;
 
 // Flushes to the medium what the job wrote: the DOS files (those that
 // exist), each file noted, the directories holding them (their entries)
