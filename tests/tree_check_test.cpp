@@ -2,6 +2,7 @@
 // against trees of every kind of entry, its exclusion patterns against the
 // real arj, and what it reports against what the real arj then stores.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -187,6 +188,29 @@ TEST_P(TreeCheckRow, ReportsWhatArjCannotKeep) {
   give_to_nobody(host);
   std::string got;
   bool ran = as_nobody([&] { return describe(entries_arj_cannot_keep(host, row.patterns)); }, got);
+  if (!ran) GTEST_SKIP() << row.what << ": no unprivileged user to run as on this machine";
+  EXPECT_EQ(got, row.want);
+  shell("chmod -R u+rwx '" + host + "'");
+}
+
+// The same check begun before arj and collected after it (on a thread of
+// its own where there is more than one core) finds the same, row by row.
+TEST_P(TreeCheckRow, BesideArjReportsTheSame) {
+  const Row& row = tree_rows()[GetParam()];
+  SCOPED_TRACE(row.what);
+  TempDir root;
+  std::string host = root / "CV30";
+  ordinary_tree(host);
+  if (!row.arrange(host)) GTEST_SKIP() << row.what << ": cannot be made on this machine";
+  chmod(root.path().c_str(), 0755);
+  give_to_nobody(host);
+  std::string got;
+  bool ran = as_nobody(
+      [&] {
+        tree_check_begin(host, row.patterns);
+        return describe(tree_check_end());
+      },
+      got);
   if (!ran) GTEST_SKIP() << row.what << ": no unprivileged user to run as on this machine";
   EXPECT_EQ(got, row.want);
   shell("chmod -R u+rwx '" + host + "'");
@@ -404,4 +428,35 @@ TEST(TreeCheck, WhatItReportsIsWhatArjLoses) {
   ASSERT_TRUE(ran);
   EXPECT_EQ(got, "2\nSUB\\ABS: symbolic link\nSUB\\SECRET.TMP: unreadable file\narj 2\n");
   chmod((host + "/SUB/SECRET.TMP").c_str(), 0644);
+}
+
+// The totals the progress line reads: every regular file below the
+// directory and (beside arj, on more than one core) their bytes, whole once
+// the walk has ended; a check begun again starts from nothing.
+TEST(TreeCheck, TotalsOfTheTree) {
+  TempDir root;
+  std::string host = root / "CV30";
+  make_dirs(host + "/A/B");
+  write_file(host + "/ONE.TXT", std::string(1000, 'x'));
+  write_file(host + "/A/TWO.TXT", std::string(20000, 'y'));
+  write_file(host + "/A/B/THREE.TXT", "");
+  symlink("ONE.TXT", (host + "/LINK").c_str());
+  for (int round = 0; round < 2; ++round) {
+    tree_check_begin(host, {});
+    TreeCheck c = tree_check_end();
+    TreeTotals t = tree_check_totals();
+    EXPECT_EQ(c.count, 1u);  // the link
+    EXPECT_TRUE(t.whole);
+    EXPECT_EQ(t.files, 3u);
+    if (t.bytes_counted) {
+      EXPECT_EQ(t.bytes, 21000u);
+    }
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 1) {
+      EXPECT_TRUE(t.bytes_counted);
+    }
+  }
+  entries_arj_cannot_keep(root / "CV30/A", {});
+  EXPECT_EQ(tree_check_totals().files, 2u);
 }

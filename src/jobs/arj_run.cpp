@@ -35,12 +35,10 @@ std::string tree_dir() {
   return dir;
 }
 
-// What arj will not store whole of the tree it is about to back up, named
-// in the reason lines; true when there is any. resource_errno is set when
-// the tree could not be checked whole for want of descriptors or memory.
-bool report_what_arj_cannot_keep(const std::vector<std::string>& host_args, const ConvertedLists& lists,
-                                 int& resource_errno) {
-  TreeCheck tc = entries_arj_cannot_keep(current_dir_host(current_drive()), arj_exclusion_patterns(host_args, lists));
+// What arj will not store whole of the tree it backs up, named in the
+// reason lines; true when there is any. resource_errno is set when the
+// tree could not be checked whole for want of descriptors or memory.
+bool report_what_arj_cannot_keep(const TreeCheck& tc, int& resource_errno) {
   resource_errno = tc.resource_errno;
   std::string dir = tree_dir();
   for (const UnkeptEntry& e : tc.entries)
@@ -48,6 +46,10 @@ bool report_what_arj_cannot_keep(const std::vector<std::string>& host_args, cons
   if (tc.count > tc.entries.size())
     add_exit_note("... and " + std::to_string(tc.count - tc.entries.size()) + " more entries arj will not keep whole");
   return tc.count > 0;
+}
+
+std::string not_checked(int err) {
+  return "the tree " + current_dir_text(current_drive()) + " could not be checked (" + std::strerror(err) + ")";
 }
 
 // A backup's arj gets a work directory of this job's own in place of the
@@ -79,20 +81,32 @@ ChildResult run_backup_arj(const std::vector<std::string>& dos_args, std::vector
   std::string why;
   WorkDir work;
   if (!use_own_work_dir(dos_args, host_args, work, why)) return refuse(why);
-  int short_of = 0;
-  bool unkept = report_what_arj_cannot_keep(host_args, lists, short_of);
-  if (short_of)
-    return refuse("the tree " + current_dir_text(current_drive()) + " could not be checked (" + std::strerror(short_of) +
-                  ")");
+  // the tree check runs beside arj where it has a core of its own (its
+  // answer is needed only for the outcome); on one core it has run here
+  tree_check_begin(current_dir_host(current_drive()), arj_exclusion_patterns(host_args, lists));
+  std::optional<TreeCheck> early;
+  if (tree_check_totals().whole) {
+    early = tree_check_end();
+    if (early->resource_errno) return refuse(not_checked(early->resource_errno));
+  }
   TopWatch watch;
-  if (std::string foreign = watch.foreign(); !foreign.empty())
+  if (std::string foreign = watch.foreign(); !foreign.empty()) {
+    if (!early) tree_check_end();
     return refuse(tree_dir() + foreign + " is not a file of this job's, and its name is the job's own; move it away");
+  }
   new_set_inherited(true);  // arj writes the new set through the directory's descriptor
   ChildResult r = run_archiver(host_args, -1);
   new_set_inherited(false);
   run.arj = r;
+  int short_of = 0;
+  bool unkept = report_what_arj_cannot_keep(early ? *early : tree_check_end(), short_of);
   if (!r.started) return refuse(arj_not_started_reason(r));
   r = as_dos_arj(r);
+  if (short_of) {
+    // found beside arj, once it had run: the set is not kept
+    add_exit_note(not_checked(short_of));
+    if (r.started && !r.signal && r.exit_code < 2) r.exit_code = 2;
+  }
   if (std::string planted; r.started && !r.signal && r.exit_code < 2 && !(planted = watch.appeared()).empty()) {
     std::string dir = tree_dir();
     add_exit_note(planted == "*" ? "too many names were made in " + dir +

@@ -2,16 +2,27 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <memory>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/host/host_io.h"
 
 namespace {
+std::atomic<uint64_t> g_files{0};
+std::atomic<uint64_t> g_bytes{0};
+std::atomic<bool> g_bytes_counted{false};
+std::atomic<bool> g_whole{false};
+
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -75,6 +86,12 @@ struct Walk {
   // plain check is the same and a little cheaper.
   int access_flags = getuid() == geteuid() && getgid() == getegid() ? 0 : AT_EACCESS;
   TreeCheck result;
+  // the top's entries, taken from the kept listing by the thread that
+  // started the check (that listing is not to be shared between threads)
+  bool top_taken = false;
+  bool top_read = false;
+  std::vector<std::pair<std::string, unsigned char>> top_entries;
+  bool count_bytes = false;  // beside arj: each file's size too
   std::vector<char> buffer = std::vector<char>(64 * 1024);
 
   void report(const std::string& rel, UnkeptKind kind) {
@@ -119,12 +136,22 @@ struct Walk {
                                       : DT_CHR;
       }
       if (type == DT_REG) {
-        if (faccessat(fd, name, R_OK, access_flags) == 0 || errno == ENOENT) return;
+        if (faccessat(fd, name, R_OK, access_flags) == 0) {
+          g_files.fetch_add(1, std::memory_order_relaxed);
+          struct stat st {};
+          if (count_bytes && fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+            g_bytes.fetch_add(static_cast<uint64_t>(st.st_size), std::memory_order_relaxed);
+          return;
+        }
+        if (errno == ENOENT) return;
         type = DT_UNKNOWN;
       }
       kept.emplace_back(name, type);
     };
-    if (rel.empty()) {
+    if (rel.empty() && top_taken) {
+      for (const auto& [n, t] : top_entries) consider(n.c_str(), t);
+      if (!top_read && !excludes_every_name_in(patterns, rel)) report(rel, directory_kind(errno));
+    } else if (rel.empty()) {
       if (!directory_entries(fd, top, [&](const std::string& n, unsigned char t) { consider(n.c_str(), t); }) &&
           !excludes_every_name_in(patterns, rel))
         report(rel, directory_kind(errno));
@@ -247,19 +274,111 @@ std::vector<std::string> arj_list_patterns(const std::string& list_text) {
   return out;
 }
 
+namespace {
+// The check that runs: its walk, its top's descriptor, and its thread
+// (none when it ran at once).
+struct Running {
+  std::unique_ptr<Walk> walk;
+  std::string host_dir;
+  std::vector<std::string> patterns;
+  int fd = -1;
+  std::thread thread;
+  bool begun = false;
+} g_run;
+
+void reset_totals(bool bytes) {
+  g_files = 0;
+  g_bytes = 0;
+  g_bytes_counted = bytes;
+  g_whole = false;
+}
+
+// Where the walk is opened: false when host_dir itself cannot be listed
+// (the result says why).
+bool open_top(Walk& w, const std::string& host_dir, const std::vector<std::string>& patterns, int& fd) {
+  // arj runs in host_dir, reached as a current directory is: through links
+  fd = w.open_listable(AT_FDCWD, host_dir.c_str(), true);
+  if (fd >= 0) return true;
+  if (errno == EMFILE || errno == ENFILE || errno == ENOMEM)
+    w.result.resource_errno = errno;
+  else if (!excludes_every_name_in(patterns, ""))
+    w.report("", UnkeptKind::unreadable_directory);
+  return false;
+}
+
+unsigned cores_of_this_process() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return static_cast<unsigned>(CPU_COUNT(&set));
+}
+}  // namespace
+
+TreeTotals tree_check_totals() {
+  TreeTotals t;
+  t.files = g_files.load(std::memory_order_relaxed);
+  t.bytes = g_bytes.load(std::memory_order_relaxed);
+  t.bytes_counted = g_bytes_counted.load();
+  t.whole = g_whole.load();
+  return t;
+}
+
+void tree_check_begin(const std::string& host_dir, const std::vector<std::string>& exclusion_patterns,
+                      size_t keep_first) {
+  tree_check_end();  // an earlier one not collected
+  g_run.host_dir = host_dir;
+  g_run.patterns = exclusion_patterns;
+  g_run.walk = std::make_unique<Walk>(g_run.host_dir, g_run.patterns, keep_first);
+  g_run.begun = true;
+  Walk& w = *g_run.walk;
+  bool beside = cores_of_this_process() > 1;
+  reset_totals(beside);
+  if (!open_top(w, g_run.host_dir, g_run.patterns, g_run.fd)) {
+    g_whole = true;
+    return;
+  }
+  if (!beside) {
+    w.walk(g_run.fd, "");
+    g_whole = true;
+    return;
+  }
+  w.top_taken = true;
+  w.count_bytes = true;
+  w.top_read = directory_entries(g_run.fd, g_run.host_dir,
+                                 [&](const std::string& n, unsigned char t) { w.top_entries.emplace_back(n, t); });
+  int err = errno;
+  try {
+    g_run.thread = std::thread([err] {
+      errno = err;  // why the top could not be read, for its report
+      g_run.walk->walk(g_run.fd, "");
+      g_whole = true;
+    });
+  } catch (const std::system_error&) {  // no thread to be had: here, then
+    errno = err;
+    w.walk(g_run.fd, "");
+    g_whole = true;
+  }
+}
+
+TreeCheck tree_check_end() {
+  if (!g_run.begun) return TreeCheck{};
+  if (g_run.thread.joinable()) g_run.thread.join();
+  if (g_run.fd >= 0) close(g_run.fd);
+  g_run.fd = -1;
+  g_run.begun = false;
+  TreeCheck result = std::move(g_run.walk->result);
+  g_run.walk.reset();
+  return result;
+}
+
 TreeCheck entries_arj_cannot_keep(const std::string& host_dir, const std::vector<std::string>& exclusion_patterns,
                                   size_t keep_first) {
   Walk w{host_dir, exclusion_patterns, keep_first};
-  // arj runs in host_dir, reached as a current directory is: through links
-  int fd = w.open_listable(AT_FDCWD, host_dir.c_str(), true);
-  if (fd < 0) {
-    if (errno == EMFILE || errno == ENFILE || errno == ENOMEM)
-      w.result.resource_errno = errno;
-    else if (!excludes_every_name_in(exclusion_patterns, ""))
-      w.report("", UnkeptKind::unreadable_directory);
-    return w.result;
-  }
+  reset_totals(false);
+  int fd = -1;
+  if (!open_top(w, host_dir, exclusion_patterns, fd)) return w.result;
   w.walk(fd, "");
+  g_whole = true;
   close(fd);
   return std::move(w.result);
 }

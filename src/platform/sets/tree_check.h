@@ -8,6 +8,7 @@
 // (sockets it leaves out). None of those is kept whole.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,3 +68,25 @@ bool arj_wildcard_match(std::string_view pattern, std::string_view text);
 // Whether arj leaves out the entry at rel_path (host form, relative) by the
 // patterns, or as one of its own work files (ARJTEMP.$??).
 bool arj_excludes(const std::vector<std::string>& patterns, std::string_view rel_path);
+
+// The same check beside arj: begun before arj starts and collected once it
+// has ended, where only the outcome needs its answer. Where this process
+// may run on more than one core, the walk runs on a thread of its own
+// (the top's listing is taken here first); on one core it runs here and
+// now, as entries_arj_cannot_keep. One check at a time.
+void tree_check_begin(const std::string& host_dir, const std::vector<std::string>& exclusion_patterns,
+                      size_t keep_first = 10);
+// Its result, once its walk has ended (waiting for it).
+TreeCheck tree_check_end();
+
+// What the check that runs (or ran last) has counted so far: the readable
+// regular files below the directory (exclusions not looked at), and their bytes (counted only beside arj, where a
+// core of its own pays for it); whole once the walk has ended. Readable
+// from any thread at any time: the progress line reads it while arj runs.
+struct TreeTotals {
+  uint64_t files = 0;
+  uint64_t bytes = 0;
+  bool bytes_counted = false;
+  bool whole = false;
+};
+TreeTotals tree_check_totals();
