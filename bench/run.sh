@@ -9,6 +9,8 @@ dir=${1:-build-bench}
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEEPSAKE_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$dir" >/dev/null
 bin=$dir/keepsake
+WORK_FC=$(mktemp -d "${TMPDIR:-/tmp}/keepsake-flush.XXXXXX")
+trap 'rm -rf "$WORK_FC"' EXIT
 quick=${BENCH_QUICK:-0}
 idle_secs=10 runs=5 job_runs=5 soak_keys=1000000
 [ "$quick" = 1 ] && idle_secs=3 runs=3 job_runs=1 soak_keys=100000
@@ -30,7 +32,12 @@ declare -A tc
 while read -r _ n c_cpu c_wall a_cpu a_wall _; do tc[$n]="$c_cpu $c_wall $a_cpu $a_wall"; done \
   < <(bash bench/tree_check.sh "$dir/bench/tree_check" "$runs")
 read -r _ d_job d_flush d_kb < <(bash bench/durability.sh "$bin" "$job_runs")
-read -r _ r_keepsake r_arj r_volumes r_opens_most r_opens_fewest < <(bash bench/restore_time.sh "$bin" "$job_runs")
+read -r _ db_job db_flush _ < <(bash bench/durability.sh "$bin" "$job_runs" 1)
+restore=$(bash bench/restore_time.sh "$bin" "$job_runs")
+read -r _ r_keepsake r_arj r_volumes r_opens_most r_opens_fewest < <(grep '^restore_time ' <<<"$restore")
+read -r _ r_sync < <(grep '^restore_sync ' <<<"$restore")
+read -r _ r_waits r_arj_writes < <(grep '^restore_wakeups ' <<<"$restore")
+fc=$("$dir/bench/flush_choice" "$WORK_FC" 2000 20000)
 read -r _ instr own < <(bash bench/startup.sh "$bin")
 read -r _ instr256 own256 < <(bash bench/startup.sh "$bin" xterm-256color)
 check=$(bash bench/check_time.sh "$bin" "$dir/bench/check_time" "$runs")
@@ -77,9 +84,17 @@ done
 row "backup of a $((d_kb / 1000)) MB set (real arj)" "$(ms "$d_job")" "-"
 row "  of it flushing to the disk before success" "$(ms "$d_flush")" "-"
 row "  flushing / the whole job" "$(awk -v a="$d_flush" -v b="$d_job" 'BEGIN { printf "%.3f", a / b }')" "a small share"
+row "  the same with dd writing 1 GB beside it" "$(ms "$db_job")" "-"
+row "  of it flushing (the job's own data only)" "$(ms "$db_flush")" "about the same as alone"
+while read -r _ n each whole; do
+  row "restore's flush, $n files, dd beside: each / syncfs" "$(ms "$each") / $(ms "$whole")" "the job takes the cheaper"
+done < <(grep '^flush_choice ' <<<"$fc")
 row "restore with arj ($r_volumes volumes)" "$(ms "$r_keepsake")" "-"
 row "the same arj x into an empty directory" "$(ms "$r_arj")" "-"
 row "restore / arj x directly" "$(awk -v a="$r_keepsake" -v b="$r_arj" 'BEGIN { printf "%.3f", a / b }')" "at most 1.10"
+row "the same arj x, then sync (the anchor)" "$(ms "$r_sync")" "-"
+row "restore / (arj x, then sync)" "$(awk -v a="$r_keepsake" -v b="$r_sync" 'BEGIN { printf "%.3f", a / b }')" "at most 1.05"
+row "answer feed: wake-ups / arj's writes" "$r_waits / $r_arj_writes" "at most one per write, 0 while silent"
 row "opens of each volume during a restore" "$r_opens_fewest to $r_opens_most" "1 (strace)"
 row "start-up instructions to the first frame" "$(awk -v n="$instr" 'BEGIN { printf "%.2f M", n / 1e6 }')" "at most 2.2 M"
 row "the same, dynamic loader left out" "$(awk -v n="$own" 'BEGIN { printf "%.2f M", n / 1e6 }')" "at most 0.35 M"
@@ -90,8 +105,8 @@ row "--check / arj t: wall" "$(awk -v a="$ck_wall" -v b="$ka_wall" 'BEGIN { prin
 row "--check / arj t: CPU, all keepsake's / arj" "$(awk -v a="$ck_cpu" -v b="$ka_cpu" 'BEGIN { printf "%.3f", a / b }')" "at most 1.05"
 row "--list, the same set: wall" "$(ms "$ls_wall")" "-"
 row "the same arj v directly, >/dev/null: wall" "$(ms "$va_wall")" "-"
-row "--list / arj v: wall" "$(awk -v a="$ls_wall" -v b="$va_wall" 'BEGIN { printf "%.3f", a / b }')" "at most 1.30"
-row "--list / arj v: CPU, all keepsake's / arj" "$(awk -v a="$ls_cpu" -v b="$va_cpu" 'BEGIN { printf "%.3f", a / b }')" "at most 1.30"
+row "--list / arj v: wall" "$(awk -v a="$ls_wall" -v b="$va_wall" 'BEGIN { printf "%.3f", a / b }')" "at most 1.05"
+row "--list / arj v: CPU, all keepsake's / arj" "$(awk -v a="$ls_cpu" -v b="$va_cpu" 'BEGIN { printf "%.3f", a / b }')" "at most 1.05"
 row "soak: keys read ($soak_runs runs)" "$soak_n" "$soak_keys"
 row "soak: peak RSS after the first 1 % of keys" "$hwm0 kB" "-"
 row "soak: peak RSS at the end" "$hwm1 kB" "the same as at the start"
