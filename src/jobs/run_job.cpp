@@ -12,9 +12,11 @@
 #include "platform/arj/arj_adapter.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos_names.h"
+#include "platform/dos/drives.h"
 #include "platform/dos/files.h"
 #include "platform/dos/interpreter.h"
 #include "platform/host/child.h"
+#include "platform/media/media_staging.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/exit_notes.h"
 #include "platform/runtime/text.h"
@@ -73,6 +75,17 @@ JobOutcome settle_set(char drive, size_t previous_volumes, JobOutcome outcome) {
   }
   if (previous_volumes > 0) add_exit_note(before);
   return outcome;
+}
+
+// Stages a drive of FAT media for the job (nothing for a directory): the
+// volume size is then what the media take.
+bool media_stage_for_job(char drive, bool backup, std::string& why) {
+  std::string size;
+  if (backup && !media_volume_size(drive, volume_size, size, why)) return false;
+  if (!media_stage(drive, backup ? MediaUse::backup : MediaUse::restore, drive_root(host_drive.empty() ? 'C' : host_drive[0]), why))
+    return false;
+  if (backup) volume_size = size;
+  return true;
 }
 
 const size_t kLogTailBytes = 4096;  // holds a record and the closings of later jobs
@@ -134,8 +147,12 @@ Step run_job(JobKind kind) {
   // What a killed job left is put right first: its scratch files here,
   // and on the drive the set it was replacing (a restore reads, and a
   // backup replaces, the last whole set).
+  // A drive of FAT media: the job runs in a staging directory standing in for it.
+  std::string job_size = volume_size;
+  bool staged = !in_host_dir || media_stage_for_job(drive, backup, why);
+  if (!staged) add_exit_note(why + "; nothing was run");
   std::string tidied;
-  bool tidy = !drive || tidy_killed_backup(drive, tidied);
+  bool tidy = staged && (!drive || tidy_killed_backup(drive, tidied));
   if (!tidied.empty()) add_exit_note(tidied);
   bool ready = in_host_dir && tidy && tidy_after_killed_job(why);
   if (in_host_dir && tidy && !ready) add_exit_note(why + "; nothing was run");
@@ -187,7 +204,14 @@ Step run_job(JobKind kind) {
   }
   if (held) outcome = settle_set(drive, previous_volumes, outcome);
   if (outcome == JobOutcome::ALLOK) outcome = placed;
-  report_outcome(once_on_the_disk(outcome));
+  outcome = once_on_the_disk(outcome);
+  if (held && (outcome == JobOutcome::ALLOK || outcome == JobOutcome::WARNING) && !media_write_set(drive, why)) {
+    add_exit_note(why);
+    outcome = JobOutcome::FATAL;
+  }
+  media_unstage(drive);
+  volume_size = job_size;
+  report_outcome(outcome);
 }
 }  // namespace
 

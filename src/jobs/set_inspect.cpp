@@ -24,6 +24,7 @@
 #include "platform/host/held_signal.h"
 #include "platform/host/host_io.h"
 #include "platform/host/printable.h"
+#include "platform/media/media_staging.h"
 #include "platform/runtime/exit_notes.h"
 #include "platform/runtime/program_end.h"
 #include "platform/sets/job_lock.h"
@@ -55,6 +56,11 @@ Prepared prepare(char drive) {
   }
   if (!drive_mapped(drive)) {
     p.refused = {kExitNoSet, "There is no set on " + d + " (drive " + d + " is not mapped)."};
+    return p;
+  }
+  // FAT media: the volumes are copied off them first, and read there
+  if (!media_stage(drive, MediaUse::inspect, media_inspection_root(), why)) {
+    p.refused = {kExitNoSet, "There is no set that can be read on " + d + ": " + why + "."};
     return p;
   }
   if (std::string left = target_bookkeeping_state(drive); !left.empty()) add_exit_note(left);
@@ -390,6 +396,7 @@ int check_set(char drive) {
 }
 
 void end_inspection() {
+  media_unstage_all();
   std::fflush(stdout);
   print_exit_notes();
   if (int sig = termination_signal()) {

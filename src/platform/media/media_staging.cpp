@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -315,4 +316,15 @@ void media_unstage(char drive) {
   drive_unstage(drive);
   remove_tree(g_staged.dir);
   g_staged = {};
+}
+
+void media_unstage_all() {
+  if (g_staged.drive) media_unstage(g_staged.drive);
+}
+
+std::string media_inspection_root() {
+  const char* t = std::getenv("TMPDIR");
+  struct stat st {};
+  if (t && *t == '/' && stat(t, &st) == 0 && S_ISDIR(st.st_mode)) return t;
+  return "/tmp";
 }

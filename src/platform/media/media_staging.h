@@ -32,3 +32,7 @@ bool media_write_set(char drive, std::string& why);
 // Always once the job is over: the drive is the media again, and the
 // staging directory is removed.
 void media_unstage(char drive);
+// Whichever drive is staged, unstaged (at the end of an inspection).
+void media_unstage_all();
+// Where an inspection stages (it writes nothing on the drives): $TMPDIR, or /tmp.
+std::string media_inspection_root();
