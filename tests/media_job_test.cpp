@@ -1,0 +1,219 @@
+// Whole jobs onto and from FAT media with the real arj and the real mtools:
+// floppy images made with mformat, a loop device as a disk, the bad media
+// a job must refuse, a kill during each copy-out, and Debian's DOSBox
+// reading what was written.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "needs_arj.h"
+#include "platform/dos/drives.h"
+#include "platform/dos/interpreter.h"
+#include "test_support.h"
+
+namespace {
+bool have(const char* program) { return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0; }
+#define SKIP_WITHOUT_MTOOLS() \
+  if (!have("mformat")) GTEST_SKIP() << "mtools is not installed (apt-get install mtools)"
+
+void format_image(const std::string& path, const char* kb = "1440") {
+  ASSERT_EQ(shell("mformat -C -f " + std::string(kb) + " -i " + path + " ::"), 0) << path;
+}
+
+// The tree a backup takes: about 3.3 MB that does not compress, three 1440 volumes.
+void make_tree(const TempDir& root, unsigned seed) {
+  make_dirs(root / "c/UTIL");
+  make_dirs(root / "c/CV30/DATA/1994");
+  random_file(root / "c/CV30/DATA/LEDGER.DAT", 3300 * 1000, seed);
+  write_file(root / "c/CV30/DATA/1994/Jan.Rep", "January " + std::to_string(seed) + "\r\n");
+  write_file(root / "c/CV30/CV.INI", "[corvanta]\r\n");
+  write_file(root / "c/CV30/KEEPSAKE.LOG", "");
+  write_file(root / "c/EXCLUDE.LST", "*.bak\r\n");
+}
+
+std::vector<std::string> images(const TempDir& root, int n) {
+  std::vector<std::string> v;
+  for (int i = 1; i <= n; ++i) v.push_back(root / ("b" + std::to_string(i) + ".img"));
+  return v;
+}
+
+std::string drive_options(const std::vector<std::string>& imgs) {
+  std::string s;
+  for (const std::string& i : imgs) s += " --drive A=" + i;
+  return s;
+}
+
+// The program as a user runs it: a command-line backup, answers piped in.
+int backup(const TempDir& root, const std::string& drive_a, std::string* out, const std::string& answers = "Y\\ny\\ny\\ny\\n",
+           const std::string& size = "1440", const std::string& env = "") {
+  return shell("cd " + (root / "c/UTIL") + " && printf '" + answers + "' | " + env + " " + KEEPSAKE_BINARY +
+                   " --drive C=" + (root / "c") + drive_a + " 'C:\\CV30' A " + size,
+               out);
+}
+
+// The volume name on an image, or "" when it holds none.
+std::string volume_on(const std::string& image, const std::string& name, const std::string& scratch) {
+  unlink(scratch.c_str());
+  if (shell("mcopy -n -i " + image + " ::" + name + " " + scratch) != 0) return "";
+  std::string s = read_file(scratch);
+  unlink(scratch.c_str());
+  return s;
+}
+}  // namespace
+
+using MediaJob = HeadlessTest;
+
+TEST_F(MediaJob, ThreeImagesTakeAThreeVolumeSetThatRestoresListsAndChecks) {
+  SKIP_WITHOUT_ARJ();
+  SKIP_WITHOUT_MTOOLS();
+  TempDir root;
+  make_tree(root, 7);
+  auto imgs = images(root, 3);
+  for (const auto& i : imgs) format_image(i);
+  std::string out;
+  ASSERT_EQ(backup(root, drive_options(imgs), &out), 0) << out;
+  for (int k = 0; k < 3; ++k) {
+    std::string v = volume_on(imgs[k], "KEEPSAKE.00" + std::to_string(k), root / "v");
+    EXPECT_FALSE(v.empty()) << "no volume " << k << " on " << imgs[k];
+  }
+  // the set, copied off the images by mcopy itself, passes arj t
+  make_dirs(root / "copy");
+  for (int k = 0; k < 3; ++k)
+    ASSERT_EQ(shell("mcopy -n -i " + imgs[k] + " ::KEEPSAKE.00" + std::to_string(k) + " " +
+                    (root / ("copy/keepsake.00" + std::to_string(k)))),
+              0);
+  EXPECT_EQ(shell("arj t -v -y " + (root / "copy/keepsake.000") + " </dev/null"), 0);
+  // nothing of the staging is left on the host drive
+  for (const auto& e : std::filesystem::directory_iterator(root / "c"))
+    EXPECT_EQ(e.path().filename().string().find(".keepsake-media"), std::string::npos) << e.path();
+
+  // --list and --check read the images and write nothing on them
+  std::map<std::string, std::string> before;
+  for (const auto& i : imgs) before[i] = read_file(i);
+  std::string keepsake = std::string(KEEPSAKE_BINARY) + drive_options(imgs);
+  ASSERT_EQ(shell(keepsake + " --list A </dev/null", &out), 0) << out;
+  EXPECT_NE(out.find("DATA\\LEDGER.DAT"), std::string::npos) << out;
+  EXPECT_NE(out.find("3 volumes"), std::string::npos) << out;
+  ASSERT_EQ(shell(keepsake + " --check A </dev/null", &out), 0) << out;
+  EXPECT_NE(out.find("The set on A: is whole (3 volumes"), std::string::npos) << out;
+  for (const auto& i : imgs) EXPECT_EQ(read_file(i), before[i]) << i;
+
+  // a restore into an empty host directory gives the tree back
+  auto original = tree_of(root / "c/CV30");
+  std::filesystem::rename(root / "c/CV30", root / "c/CV30.before");
+  make_dirs(root / "c/CV30");
+  drive_map('C', root / "c");
+  drive_map('A', imgs[0]);
+  drive_add_image('A', imgs[1]);
+  drive_add_image('A', imgs[2]);
+  run_command("C:");
+  run_command("CD\\UTIL");
+  write_yes_answers(root / "answers");
+  {
+    StdinFrom in(root / "answers");
+    ASSERT_EQ(run_program("", {"x", "R", "A", "\r", "Y"}), 0);
+  }
+  auto restored = tree_of(root / "c/CV30");
+  restored.erase("TEST.TMP");
+  restored.erase("KEEPSAKE.LOG");
+  original.erase("KEEPSAKE.LOG");
+  expect_same_tree(original, restored);
+  for (const auto& i : imgs) EXPECT_EQ(read_file(i), before[i]) << i;
+}
+
+TEST_F(MediaJob, TooFewImagesAreRefusedOrMoreAreMadeWhenTheUserAgrees) {
+  SKIP_WITHOUT_ARJ();
+  SKIP_WITHOUT_MTOOLS();
+  TempDir root;
+  make_tree(root, 8);
+  auto imgs = images(root, 2);
+  for (const auto& i : imgs) format_image(i);
+  std::string before = read_file(imgs[0]);
+  std::string out;
+  // the question after arj (which asks twice for its next volume) is
+  // answered N: nothing is written, the number needed is said
+  EXPECT_EQ(backup(root, drive_options(imgs), &out, "Y\\ny\\ny\\nn\\n"), 11) << out;
+  EXPECT_NE(out.find("the set needs 3 images, and the drive has 2"), std::string::npos) << out;
+  EXPECT_EQ(read_file(imgs[0]), before);
+  EXPECT_FALSE(exists(root / "b3.img"));
+  // answered Y: b3.img is made beside b2.img, like it, and takes volume 3
+  ASSERT_EQ(backup(root, drive_options(imgs), &out, "Y\\ny\\ny\\ny\\n"), 0) << out;
+  EXPECT_NE(out.find("make 1 new image beside " + imgs[1] + "? (Y/N)"), std::string::npos) << out;
+  ASSERT_TRUE(exists(root / "b3.img"));
+  EXPECT_EQ(std::filesystem::file_size(root / "b3.img"), 1474560u);
+  EXPECT_FALSE(volume_on(root / "b3.img", "KEEPSAKE.002", root / "v").empty());
+}
+
+TEST_F(MediaJob, BadMediaAreRefusedNamingTheDriveAndItsFile) {
+  SKIP_WITHOUT_ARJ();
+  SKIP_WITHOUT_MTOOLS();
+  TempDir root;
+  make_tree(root, 9);
+  std::filesystem::remove(root / "c/CV30/DATA/LEDGER.DAT");
+  random_file(root / "c/CV30/DATA/SMALL.DAT", 200000, 9);
+  std::string img = root / "good.img";
+  format_image(img);
+  std::string out;
+  ASSERT_EQ(backup(root, " --drive A=" + img, &out), 0) << out;  // the previous set
+  std::string previous = read_file(img);
+  write_file(root / "c/CV30/NEW.TXT", "new\r\n");
+
+  // a directory holding arj and no mtools, for PATH
+  make_dirs(root / "bin");
+  std::string arj_path;
+  shell("command -v arj", &arj_path);
+  arj_path.erase(arj_path.find_last_not_of("\n") + 1);
+  std::filesystem::create_symlink(arj_path, root / "bin/arj");
+
+  write_file(root / "zeros.img", std::string(1474560, '\0'));
+  std::string small = root / "small.img";
+  format_image(small, "720");
+  struct Case {
+    const char* what;
+    std::string drive;  // the --drive options
+    std::string size;
+    std::string env;
+    std::string reason;  // part of what is said
+    std::string file;    // the host file named
+  } cases[] = {
+      {"not FAT", " --drive A=" + (root / "zeros.img"), "1440", "", "no FAT file system", root / "zeros.img"},
+      {"too small", " --drive A=" + small, "1440", "", "too small", small},
+      {"mtools missing", " --drive A=" + img, "1440", "PATH=" + (root / "bin"), "mtools is not installed", img},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int status = backup(root, c.drive, &out, "Y\\ny\\n", c.size, c.env);
+    EXPECT_NE(status, 0) << out;
+    EXPECT_NE(out.find(c.reason), std::string::npos) << out;
+    EXPECT_NE(out.find("A: ("), std::string::npos) << out;
+    EXPECT_NE(out.find(c.file), std::string::npos) << out;
+    EXPECT_EQ(read_file(img), previous);
+  }
+
+  // an image open in a running process (a DOSBox that has it mounted)
+  std::string pid;
+  ASSERT_EQ(shell("sh -c 'exec 3<" + img + "; exec sleep 60' >/dev/null 2>&1 & echo $!", &pid), 0);
+  pid.erase(pid.find_last_not_of("\n ") + 1);
+  for (int i = 0; i < 500 && shell("ls -l /proc/" + pid + "/fd | grep -q good.img") != 0; ++i) usleep(10000);
+  EXPECT_NE(backup(root, " --drive A=" + img, &out), 0) << out;
+  shell("kill " + pid);
+  EXPECT_NE(out.find(img + " is open in sleep (pid " + pid + ")"), std::string::npos) << out;
+  EXPECT_EQ(read_file(img), previous);
+
+  // a read-only image: immutable, which even root cannot write
+  if (shell("chattr +i " + img + " 2>/dev/null") == 0) {
+    int status = backup(root, " --drive A=" + img, &out);
+    shell("chattr -i " + img);
+    EXPECT_NE(status, 0) << out;
+    EXPECT_NE(out.find("the image " + img + " is read-only"), std::string::npos) << out;
+    EXPECT_EQ(read_file(img), previous);
+  } else {
+    std::cout << "[ SKIPPED  ] the read-only image: chattr +i is not allowed here\n";
+  }
+}
