@@ -217,3 +217,114 @@ TEST_F(MediaJob, BadMediaAreRefusedNamingTheDriveAndItsFile) {
     std::cout << "[ SKIPPED  ] the read-only image: chattr +i is not allowed here\n";
   }
 }
+
+namespace {
+// A loop device over an image, detached at the end.
+struct Loop {
+  std::string dev;
+  explicit Loop(const std::string& image, bool read_only = false) {
+    std::string out;
+    if (shell(std::string("losetup ") + (read_only ? "-r " : "") + "-f --show " + image + " 2>/dev/null", &out) == 0) {
+      out.erase(out.find_last_not_of("\n ") + 1);
+      dev = out;
+    }
+  }
+  ~Loop() {
+    if (!dev.empty()) shell("losetup -d " + dev);
+  }
+};
+}  // namespace
+
+TEST_F(MediaJob, ALoopDeviceIsADiskInTheDrive) {
+  SKIP_WITHOUT_ARJ();
+  SKIP_WITHOUT_MTOOLS();
+  TempDir root;
+  make_tree(root, 10);
+  std::filesystem::remove(root / "c/CV30/DATA/LEDGER.DAT");
+  random_file(root / "c/CV30/DATA/SMALL.DAT", 300000, 10);
+  format_image(root / "disk.img");
+  Loop loop(root / "disk.img");
+  if (loop.dev.empty()) GTEST_SKIP() << "no loop device could be set up here (losetup -f failed: no loop devices, or not allowed)";
+  std::string out;
+  // the confirmation, then Enter at the program's prompt for the disk
+  ASSERT_EQ(backup(root, " --drive A=" + loop.dev, &out, "Y\\n\\n"), 0) << out;
+  EXPECT_NE(out.find("Insert disk 1 of 1 in A: and press Enter; Q stops"), std::string::npos) << out;
+  EXPECT_FALSE(volume_on(loop.dev, "KEEPSAKE.000", root / "v").empty());
+  ASSERT_EQ(shell("printf '\\n' | " + std::string(KEEPSAKE_BINARY) + " --drive A=" + loop.dev + " --check A", &out), 0) << out;
+  EXPECT_NE(out.find("The set on A: is whole (1 volume"), std::string::npos) << out;
+  // Q at the prompt stops a check, with a reason and a status
+  EXPECT_NE(shell("printf 'q\\n' | " + std::string(KEEPSAKE_BINARY) + " --drive A=" + loop.dev + " --check A", &out), 0);
+  EXPECT_NE(out.find("stopped at disk 1"), std::string::npos) << out;
+
+  // write-protected: refused before arj runs, the disk as it was
+  Loop ro(root / "disk.img", true);
+  if (ro.dev.empty()) return;
+  std::string before = read_file(root / "disk.img");
+  EXPECT_NE(backup(root, " --drive A=" + ro.dev, &out, "Y\\n\\n"), 0) << out;
+  EXPECT_NE(out.find("A: (the disk in " + ro.dev + "): the disk in " + ro.dev + " is write-protected"), std::string::npos)
+      << out;
+  EXPECT_EQ(read_file(root / "disk.img"), before);
+}
+
+// A kill at each step of the copies out: every image stays a whole FAT
+// image holding its old volume or its new one, and the next backup runs.
+TEST_F(MediaJob, AKillDuringEachCopyOutLeavesEveryImageOldOrNew) {
+  SKIP_WITHOUT_ARJ();
+  SKIP_WITHOUT_MTOOLS();
+  if (!have("strace")) GTEST_SKIP() << "strace is not installed";
+  TempDir root;
+  make_dirs(root / "c/UTIL");
+  make_dirs(root / "c/CV30");
+  random_file(root / "c/CV30/DATA.DAT", 800 * 1000, 11);  // three 360 volumes
+  write_file(root / "c/CV30/KEEPSAKE.LOG", "");
+  write_file(root / "c/EXCLUDE.LST", "");
+  auto imgs = images(root, 3);
+  for (const auto& i : imgs) format_image(i);
+  std::string out;
+  ASSERT_EQ(backup(root, drive_options(imgs), &out, "Y\\ny\\ny\\n", "360"), 0) << out;
+  std::vector<std::string> old;
+  for (const auto& i : imgs) old.push_back(read_file(i));
+  random_file(root / "c/CV30/DATA.DAT", 800 * 1000, 12);  // the new set differs
+
+  int killed_runs = 0;
+  for (const char* call : {"copy_file_range", "rename", "wait4"}) {
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(std::string(call) + " #" + std::to_string(n));
+      for (size_t k = 0; k < imgs.size(); ++k) write_file(imgs[k], old[k]);
+      std::string env = "strace -o /dev/null -e trace=" + std::string(call) + " -e inject=" + call +
+                        ":signal=SIGKILL:when=" + std::to_string(n);
+      int status = backup(root, drive_options(imgs), &out, "Y\\ny\\ny\\n", "360", env);
+      if (status == 0) break;  // ran past the last such call
+      ++killed_runs;
+      ASSERT_LT(n, 200) << out;
+      // the staged volumes, where the kill left them
+      std::string staged;
+      for (const auto& e : std::filesystem::directory_iterator(root / "c"))
+        if (e.path().filename().string().rfind(".keepsake-media.", 0) == 0) staged = e.path();
+      for (size_t k = 0; k < imgs.size(); ++k) {
+        std::string now = read_file(imgs[k]);
+        if (now == old[k]) continue;
+        std::string name = "KEEPSAKE.00" + std::to_string(k);
+        std::string v = volume_on(imgs[k], name, root / "v");
+        ASSERT_FALSE(v.empty()) << imgs[k] << " is neither its old self nor holds " << name;
+        if (!staged.empty() && exists(staged + "/keepsake.00" + std::to_string(k))) {
+          EXPECT_EQ(v, read_file(staged + "/keepsake.00" + std::to_string(k))) << imgs[k];
+        }
+        EXPECT_EQ(std::filesystem::file_size(imgs[k]), 1474560u);
+      }
+    }
+  }
+  EXPECT_GT(killed_runs, 5);
+  // after all that, a backup runs, and tidies what the kills left
+  ASSERT_EQ(backup(root, drive_options(imgs), &out, "Y\\ny\\ny\\n", "360"), 0) << out;
+  for (const auto& e : std::filesystem::directory_iterator(root / "c"))
+    EXPECT_EQ(e.path().filename().string().rfind(".keepsake-media.", 0), std::string::npos) << e.path();
+  for (const auto& e : std::filesystem::directory_iterator(root.path()))
+    EXPECT_EQ(e.path().filename().string().find(".keepsake-new"), std::string::npos) << e.path();
+  make_dirs(root / "copy");
+  for (int k = 0; k < 3; ++k)
+    ASSERT_EQ(shell("mcopy -n -i " + imgs[k] + " ::KEEPSAKE.00" + std::to_string(k) + " " +
+                    (root / ("copy/keepsake.00" + std::to_string(k)))),
+              0);
+  EXPECT_EQ(shell("arj t -y " + (root / "copy/keepsake.000") + " </dev/null"), 0);
+}
