@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -327,4 +328,44 @@ TEST_F(MediaJob, AKillDuringEachCopyOutLeavesEveryImageOldOrNew) {
                     (root / ("copy/keepsake.00" + std::to_string(k)))),
               0);
   EXPECT_EQ(shell("arj t -y " + (root / "copy/keepsake.000") + " </dev/null"), 0);
+}
+
+// The DOS program's own world reads what keepsake wrote: Debian's dosbox,
+// run headless, mounts each image as A: and lists its volume and size.
+TEST_F(MediaJob, DosboxListsEachVolumeOnItsImage) {
+  SKIP_WITHOUT_ARJ();
+  SKIP_WITHOUT_MTOOLS();
+  if (!have("dosbox")) GTEST_SKIP() << "dosbox is not installed (apt-get install dosbox)";
+  TempDir root;
+  make_tree(root, 13);
+  auto imgs = images(root, 3);
+  for (const auto& i : imgs) format_image(i);
+  std::string out;
+  ASSERT_EQ(backup(root, drive_options(imgs), &out), 0) << out;
+  make_dirs(root / "out");
+  std::string conf = "[autoexec]\nmount c \"" + (root / "out") + "\"\n";
+  for (int k = 1; k <= 3; ++k)
+    conf += "imgmount a \"" + imgs[k - 1] + "\" -t floppy\ndir a: > c:\\out" + std::to_string(k) +
+            ".txt\nimgmount -u a\n";
+  conf += "exit\n";
+  write_file(root / "dosbox.conf", conf);
+  ASSERT_EQ(shell("cd " + root.path() + " && HOME=" + root.path() +
+                  " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf dosbox.conf >/dev/null 2>&1"),
+            0);
+  for (int k = 1; k <= 3; ++k) {
+    SCOPED_TRACE(imgs[k - 1]);
+    std::string listing = read_file(root / ("out/OUT" + std::to_string(k) + ".TXT"));
+    std::string name = "KEEPSAKE.00" + std::to_string(k - 1);
+    std::string volume = volume_on(imgs[k - 1], name, root / "v");
+    ASSERT_FALSE(volume.empty());
+    // "KEEPSAKE 000          1,456,400 26-12-2026  8:22"
+    size_t at = listing.find("KEEPSAKE 00" + std::to_string(k - 1));
+    ASSERT_NE(at, std::string::npos) << listing;
+    std::string line = listing.substr(at, listing.find('\n', at) - at);
+    std::istringstream words(line);
+    std::string n, ext, size;
+    words >> n >> ext >> size;
+    std::erase(size, ',');
+    EXPECT_EQ(size, std::to_string(volume.size())) << line;
+  }
 }
