@@ -80,10 +80,13 @@ JobOutcome settle_set(char drive, size_t previous_volumes, JobOutcome outcome) {
 // Stages a drive of FAT media for the job (nothing for a directory): the
 // volume size is then what the media take.
 bool media_stage_for_job(char drive, bool backup, std::string& why) {
-  std::string size;
-  if (backup && !media_volume_size(drive, volume_size, size, why)) return false;
   if (!media_stage(drive, backup ? MediaUse::backup : MediaUse::restore, drive_root(host_drive.empty() ? 'C' : host_drive[0]), why))
     return false;
+  std::string size;
+  if (backup && !media_volume_size(drive, volume_size, size, why)) {
+    media_unstage(drive);
+    return false;
+  }
   if (backup) volume_size = size;
   return true;
 }

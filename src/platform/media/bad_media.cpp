@@ -122,30 +122,43 @@ bool device_mounted(const std::string& device, std::string& where) {
   return false;
 }
 
-bool open_elsewhere(const std::string& file, std::string& who) {
-  struct stat target {};
-  if (stat(file.c_str(), &target) != 0) return false;
+bool open_elsewhere(const std::string& file, std::string& who) { return open_elsewhere(std::vector{file}, who) >= 0; }
+
+int open_elsewhere(const std::vector<std::string>& files, std::string& who) {
+  // the names the kernel gives open files: their real paths
+  std::vector<std::string> real;
+  for (const std::string& f : files) {
+    char buf[PATH_MAX];
+    real.push_back(realpath(f.c_str(), buf) ? std::string(buf) : f);
+  }
   DIR* proc = opendir("/proc");
-  if (!proc) return false;
+  if (!proc) return -1;
   std::string self = std::to_string(getpid());
-  bool found = false;
-  while (dirent* e = readdir(proc)) {
+  int found = -1;
+  char link[PATH_MAX];
+  while (found < 0) {
+    dirent* e = readdir(proc);
+    if (!e) break;
     if (!std::isdigit(static_cast<unsigned char>(e->d_name[0])) || self == e->d_name) continue;
     std::string fds = std::string("/proc/") + e->d_name + "/fd";
-    DIR* d = opendir(fds.c_str());
-    if (!d) continue;  // gone, or not ours to look at
+    int dfd = open(fds.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) continue;  // gone, or not ours to look at
+    DIR* d = fdopendir(dfd);
+    if (!d) {
+      close(dfd);
+      continue;
+    }
     while (dirent* f = readdir(d)) {
       if (f->d_name[0] == '.') continue;
-      struct stat st {};
-      if (stat((fds + "/" + f->d_name).c_str(), &st) != 0) continue;
-      if (st.st_dev == target.st_dev && st.st_ino == target.st_ino &&
-          (S_ISREG(target.st_mode) || st.st_rdev == target.st_rdev)) {
-        found = true;
-        break;
-      }
+      ssize_t n = readlinkat(dfd, f->d_name, link, sizeof link - 1);
+      if (n <= 0 || link[0] != '/') continue;
+      link[n] = 0;
+      for (size_t i = 0; i < real.size() && found < 0; ++i)
+        if (real[i] == link) found = static_cast<int>(i);
+      if (found >= 0) break;
     }
     closedir(d);
-    if (found) {
+    if (found >= 0) {
       std::string name;
       int fd = open((std::string("/proc/") + e->d_name + "/comm").c_str(), O_RDONLY | O_CLOEXEC);
       if (fd >= 0) {
@@ -154,22 +167,26 @@ bool open_elsewhere(const std::string& file, std::string& who) {
       }
       while (!name.empty() && name.back() == '\n') name.pop_back();
       who = (name.empty() ? "a process" : name) + " (pid " + e->d_name + ")";
-      break;
     }
   }
   closedir(proc);
   return found;
 }
 
-bool medium_usable(const std::string& file, DriveKind kind, bool for_writing, std::string& why) {
+std::string open_elsewhere_reason(const std::string& file, const std::string& who) {
+  return file + " is open in " + who + " (a program that has it mounted writes it from its own cache: end it first)";
+}
+
+bool medium_usable(const std::string& file, DriveKind kind, bool for_writing, std::string& why,
+                   bool look_at_processes) {
   if (!medium_present(file, kind, why)) return false;
   std::string where, who;
   if (kind == DriveKind::device && device_mounted(file, where)) {
     why = file + " is mounted on " + where + " (unmount it first: it is never used mounted)";
     return false;
   }
-  if (open_elsewhere(file, who)) {
-    why = file + " is open in " + who + " (a program that has it mounted writes it from its own cache: end it first)";
+  if (look_at_processes && open_elsewhere(file, who)) {
+    why = open_elsewhere_reason(file, who);
     return false;
   }
   return !for_writing || medium_writable(file, kind, why);

@@ -8,9 +8,13 @@
 #include "platform/media/mtools.h"
 
 bool copy_volumes_from_medium(const std::string& medium, const std::string& dir, std::vector<std::string>& names,
-                              std::string& why) {
+                              std::string& why, const MediumState* known) {
   MediumState st;
-  if (!read_medium(medium, st, why)) return false;
+  if (known) {
+    st = *known;
+  } else if (!read_medium(medium, st, why)) {
+    return false;
+  }
   for (const MediumFile& f : medium_volumes(st)) {
     std::string host;
     for (char c : f.name) host += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

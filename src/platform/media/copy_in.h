@@ -9,5 +9,7 @@
 // keepsake.nnn; names gets the host names copied. A volume already in dir
 // of the same name (the same volume on two media) is a fault. False with
 // the reason.
+// known, when given, is the medium as read just before (not read again).
+struct MediumState;
 bool copy_volumes_from_medium(const std::string& medium, const std::string& dir, std::vector<std::string>& names,
-                              std::string& why);
+                              std::string& why, const MediumState* known = nullptr);

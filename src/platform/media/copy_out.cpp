@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "platform/media/mtools.h"
 
@@ -81,14 +82,21 @@ bool copy_file(const std::string& from, const std::string& to, std::string& why)
       left -= n;
     }
   }
-  ok = ok && fchmod(out, st.st_mode & 07777) == 0;
-  if (ok && fsync(out) != 0) {
-    why = to + ": " + std::strerror(errno);
-    ok = false;
-  }
+  ok = ok && fchmod(out, st.st_mode & 07777) == 0;  // on the disk with the change, before the rename
   close(in);
   close(out);
   return ok;
+}
+
+bool delete_names(const std::string& medium, const std::vector<std::string>& names, std::string& why) {
+  for (const std::string& name : names) {
+    MtoolsRun del = run_mtools("mdel", {"-i", medium, medium_root_name(name)});
+    if (!mtools_succeeded(del)) {
+      why = mtools_failure("mdel", del);
+      return false;
+    }
+  }
+  return true;
 }
 
 bool delete_volumes(const std::string& medium, std::string& why) {
@@ -152,9 +160,9 @@ bool medium_file_matches(const std::string& medium, const std::string& name, con
 }
 
 bool write_volume_to_image(const std::string& image, const std::string& volume, const std::string& name,
-                           const std::string& scratch, std::string& why) {
+                           const std::string& scratch, std::string& why, const std::vector<std::string>* old) {
   return replace_image(image, "", why, [&](const std::string& copy, std::string& w) {
-    return delete_volumes(copy, w) && put_file(copy, volume, name, w) &&
+    return (old ? delete_names(copy, *old, w) : delete_volumes(copy, w)) && put_file(copy, volume, name, w) &&
            medium_file_matches(copy, name, volume, scratch, w);
   });
 }

@@ -6,15 +6,18 @@
 // new one is verified wherever the disk has room for both.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "platform/media/capacity.h"
 
 // volume is the host file; name the DOS name it takes at the medium's root
 // ("KEEPSAKE.001"); scratch a host directory of this program's for the
 // read-back copy. Every volume of a set already on the medium goes. False
-// with the reason (the medium unchanged for an image).
+// with the reason (the medium unchanged for an image). old, when given,
+// names the set's volumes on the image (as read just before), so that it
+// is not read again.
 bool write_volume_to_image(const std::string& image, const std::string& volume, const std::string& name,
-                           const std::string& scratch, std::string& why);
+                           const std::string& scratch, std::string& why, const std::vector<std::string>* old = nullptr);
 bool write_volume_to_disk(const std::string& device, const std::string& volume, const std::string& name,
                           const std::string& scratch, std::string& why);
 // Whether the file name on the medium holds exactly what volume holds

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "platform/console/terminal.h"
@@ -32,6 +33,7 @@ const char kPrefix[] = ".keepsake-media.";
 struct Staged {
   char drive = 0;
   std::string dir;
+  std::map<std::string, MediumState> read;  // each image as the staging found it
 };
 Staged g_staged;
 
@@ -127,7 +129,9 @@ std::string dos_name(const std::string& host) {
 bool copy_in_images(char drive, std::string& why) {
   for (const Medium& m : drive_media(drive)) {
     std::vector<std::string> names;
-    if (!copy_volumes_from_medium(m.file, g_staged.dir, names, why)) {
+    auto known = g_staged.read.find(m.file);
+    if (!copy_volumes_from_medium(m.file, g_staged.dir, names, why,
+                                  known == g_staged.read.end() ? nullptr : &known->second)) {
       why = medium_label(m) + ": " + why;
       return false;
     }
@@ -171,14 +175,24 @@ bool media_stage(char drive, MediaUse use, const std::string& host_root, std::st
   drive = static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
   if (!drive_is_media(drive)) return true;
   bool writing = use == MediaUse::backup;
-  for (const Medium& m : drive_media(drive)) {
-    // a disk is looked at once it is in the drive
-    if (m.kind == DriveKind::device && (use == MediaUse::restore || use == MediaUse::inspect)) continue;
+  std::map<std::string, MediumState> read;
+  std::vector<Medium> media = drive_media(drive);
+  // a disk is looked at once it is in the drive, for a restore or a look
+  if (media[0].kind == DriveKind::device && !writing) media.clear();
+  std::vector<std::string> files;
+  for (const Medium& m : media) files.push_back(m.file);
+  std::string who;
+  if (int held = files.empty() ? -1 : open_elsewhere(files, who); held >= 0) {
+    why = medium_label(media[static_cast<size_t>(held)]) + ": " + open_elsewhere_reason(files[static_cast<size_t>(held)], who);
+    return false;
+  }
+  for (const Medium& m : media) {
     MediumState st;
-    if (!medium_usable(m.file, m.kind, writing, why) || !read_medium(m.file, st, why)) {
+    if (!medium_usable(m.file, m.kind, writing, why, false) || !read_medium(m.file, st, why)) {
       why = medium_label(m) + ": " + why;
       return false;
     }
+    read[m.file] = st;
   }
   remove_leftovers(host_root);
   std::string tmpl = host_root + "/" + kPrefix + "XXXXXX";
@@ -188,7 +202,7 @@ bool media_stage(char drive, MediaUse use, const std::string& host_root, std::st
     why = "no staging directory for " + label(drive) + " could be made in " + host_root + ": " + std::strerror(errno);
     return false;
   }
-  g_staged = {drive, buf.data()};
+  g_staged = {drive, buf.data(), read};
   int mk = open((g_staged.dir + "/" + kMarker).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (mk >= 0) close(mk);
   // the job's volumes and the marker are all that is ever in it
@@ -219,7 +233,9 @@ bool media_volume_size(char drive, const std::string& size, std::string& arj_siz
   for (const Medium& m : drive_media(drive)) {
     MediumState st;
     std::string w;
-    if (!read_medium(m.file, st, w)) {
+    if (auto known = g_staged.read.find(m.file); media_staged(drive) && known != g_staged.read.end()) {
+      st = known->second;
+    } else if (!read_medium(m.file, st, w)) {
       why = medium_label(m) + ": " + w;
       return false;
     }
@@ -245,7 +261,11 @@ bool media_write_set(char drive, std::string& why) {
       size_t more = vols.size() - media.size();
       MediumState like;
       std::string w;
-      read_medium(media.back().file, like, w);
+      if (auto known = g_staged.read.find(media.back().file); known != g_staged.read.end()) {
+        like = known->second;
+      } else {
+        read_medium(media.back().file, like, w);
+      }
       terminal_hand_over();
       bool agreed = yes("The set has " + std::to_string(vols.size()) + " volumes and " + label(drive) + " " +
                         std::to_string(media.size()) + " image" + (media.size() == 1 ? "" : "s") + ": make " +
@@ -269,7 +289,13 @@ bool media_write_set(char drive, std::string& why) {
     }
     for (size_t k = 0; k < vols.size(); ++k) {
       std::string w;
-      if (!write_volume_to_image(media[k].file, g_staged.dir + "/" + vols[k], dos_name(vols[k]), g_staged.dir, w)) {
+      // the volumes the image held when staged (a new image holds none)
+      std::vector<std::string> old;
+      auto known = g_staged.read.find(media[k].file);
+      if (known != g_staged.read.end())
+        for (const MediumFile& f : medium_volumes(known->second)) old.push_back(f.name);
+      if (!write_volume_to_image(media[k].file, g_staged.dir + "/" + vols[k], dos_name(vols[k]), g_staged.dir, w,
+                                 &old)) {
         why = medium_label(media[k]) + ": volume " + std::to_string(k + 1) + " of " + std::to_string(vols.size()) +
               " was not written: " + w + (k ? "; the images before it hold the new set" : "");
         return false;
