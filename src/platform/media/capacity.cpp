@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <sstream>
+#include <utility>
 
 #include "platform/host/host_io.h"
 #include "platform/media/mtools.h"
@@ -35,9 +36,10 @@ int option_value(const std::string& line, const std::string& opt) {
 }
 }  // namespace
 
-bool read_medium(const std::string& file, MediumState& state, std::string& why) {
+namespace {
+// minfo's and mdir's words on a medium, read.
+bool medium_from(const MtoolsRun& info, const MtoolsRun& dir, MediumState& state, std::string& why) {
   state = MediumState{};
-  MtoolsRun info = run_mtools("minfo", {"-i", file, "::"});
   if (!mtools_succeeded(info)) {
     why = info.missing ? mtools_failure("minfo", info)
                        : info.ran && info.exit_code != 0 ? "no FAT file system on it (" + mtools_failure("minfo", info) + ")"
@@ -61,7 +63,6 @@ bool read_medium(const std::string& file, MediumState& state, std::string& why) 
     why = "no FAT file system on it (minfo names no size)";
     return false;
   }
-  MtoolsRun dir = run_mtools("mdir", {"-a", "-i", file, "::"});
   if (!mtools_succeeded(dir)) {
     why = mtools_failure("mdir", dir);
     return false;
@@ -86,6 +87,29 @@ bool read_medium(const std::string& file, MediumState& state, std::string& why) 
     state.files.push_back({ext.empty() ? name : name + "." + ext, digits_of(size)});
   }
   return true;
+}
+
+std::vector<MtoolsCall> reads_of(const std::string& file) {
+  return {{"minfo", {"-i", file, "::"}}, {"mdir", {"-a", "-i", file, "::"}}};
+}
+}  // namespace
+
+bool read_medium(const std::string& file, MediumState& state, std::string& why) {
+  std::vector<MtoolsRun> runs = run_mtools_together(reads_of(file));
+  return medium_from(runs[0], runs[1], state, why);
+}
+
+bool read_media(const std::vector<std::string>& files, std::vector<MediumState>& states,
+                std::vector<std::string>& whys) {
+  std::vector<MtoolsCall> calls;
+  for (const std::string& f : files)
+    for (MtoolsCall& c : reads_of(f)) calls.push_back(std::move(c));
+  std::vector<MtoolsRun> runs = run_mtools_together(calls);
+  states.assign(files.size(), MediumState{});
+  whys.assign(files.size(), std::string());
+  bool all = true;
+  for (size_t i = 0; i < files.size(); ++i) all = medium_from(runs[2 * i], runs[2 * i + 1], states[i], whys[i]) && all;
+  return all;
 }
 
 std::vector<MediumFile> medium_volumes(const MediumState& state) {

@@ -23,6 +23,10 @@ struct MediumState {
 // file is an image or a block device. False with the reason ("not a FAT
 // file system", mtools's own words, mtools missing) when it cannot be read.
 bool read_medium(const std::string& file, MediumState& state, std::string& why);
+// The same for several media at once: one state and one reason each; true
+// when every one could be read.
+bool read_media(const std::vector<std::string>& files, std::vector<MediumState>& states,
+                std::vector<std::string>& whys);
 // The volume files of a set at the medium's root, by name ("KEEPSAKE.000" ...).
 std::vector<MediumFile> medium_volumes(const MediumState& state);
 // The bytes a new volume may take once the medium's own previous volumes

@@ -31,9 +31,12 @@ bool same_bytes(const std::string& a, const std::string& b, std::string& why) {
   int fa = open(a.c_str(), O_RDONLY | O_CLOEXEC), fb = open(b.c_str(), O_RDONLY | O_CLOEXEC);
   bool same = fa >= 0 && fb >= 0;
   if (!same) why = "cannot read back " + std::string(fa < 0 ? a : b) + ": " + std::strerror(errno);
-  static char ba[65536], bb[65536];
+  // a floppy volume in two reads
+  std::vector<char> bufs(2u << 20);
+  char* ba = bufs.data();
+  char* bb = bufs.data() + (1u << 20);
   while (same) {
-    ssize_t na = read(fa, ba, sizeof ba);
+    ssize_t na = read(fa, ba, 1u << 20);
     ssize_t nb = na < 0 ? -1 : read(fb, bb, static_cast<size_t>(na));
     if (na < 0 || nb < 0) {
       why = std::string("read error: ") + std::strerror(errno);
@@ -165,6 +168,82 @@ bool write_volume_to_image(const std::string& image, const std::string& volume, 
     return (old ? delete_names(copy, *old, w) : delete_volumes(copy, w)) && put_file(copy, volume, name, w) &&
            medium_file_matches(copy, name, volume, scratch, w);
   });
+}
+
+bool write_volumes_to_images(const std::vector<ImageWrite>& writes, const std::string& scratch, size_t& failed,
+                             std::string& why) {
+  std::vector<std::string> copies, backs;
+  auto drop = [&](size_t from) {
+    for (size_t i = from; i < copies.size(); ++i) unlink(copies[i].c_str());
+    for (const std::string& b : backs) unlink(b.c_str());
+  };
+  auto fail = [&](size_t i, const std::string& w, size_t from) {
+    failed = i;
+    why = w;
+    drop(from);
+    return false;
+  };
+  for (size_t i = 0; i < writes.size(); ++i) {
+    copies.push_back(image_copy_name(writes[i].image));
+    backs.push_back(scratch + "/read-back." + std::to_string(i));
+    unlink(copies[i].c_str());  // a killed job's
+    unlink(backs[i].c_str());
+    std::string w;
+    if (!copy_file(writes[i].image, copies[i], w)) {
+      copies.pop_back();
+      return fail(i, w, 0);
+    }
+  }
+  // each step for all the copies at once; the first failure, in order, counts
+  auto step = [&](const std::function<bool(size_t, MtoolsCall&)>& make, const char* program) {
+    std::vector<MtoolsCall> calls;
+    std::vector<size_t> of;
+    for (size_t i = 0; i < writes.size(); ++i) {
+      MtoolsCall c;
+      if (make(i, c)) {
+        calls.push_back(std::move(c));
+        of.push_back(i);
+      }
+    }
+    std::vector<MtoolsRun> runs = run_mtools_together(calls);
+    for (size_t j = 0; j < runs.size(); ++j)
+      if (!mtools_succeeded(runs[j])) return fail(of[j], mtools_failure(program, runs[j]), 0);
+    return true;
+  };
+  bool ok = step(
+                [&](size_t i, MtoolsCall& c) {
+                  if (writes[i].old.empty()) return false;
+                  c = {"mdel", {"-i", copies[i]}};
+                  for (const std::string& n : writes[i].old) c.args.push_back(medium_root_name(n));
+                  return true;
+                },
+                "mdel") &&
+            step(
+                [&](size_t i, MtoolsCall& c) {
+                  c = {"mcopy", {"-n", "-D", "o", "-i", copies[i], writes[i].volume, medium_root_name(writes[i].name)}};
+                  return true;
+                },
+                "mcopy") &&
+            step(
+                [&](size_t i, MtoolsCall& c) {
+                  c = {"mcopy", {"-n", "-i", copies[i], medium_root_name(writes[i].name), backs[i]}};
+                  return true;
+                },
+                "mcopy");
+  if (!ok) return false;
+  for (size_t i = 0; i < writes.size(); ++i) {
+    std::string w;
+    if (!same_bytes(writes[i].volume, backs[i], w)) return fail(i, w, 0);
+  }
+  for (size_t i = 0; i < writes.size(); ++i)
+    if (!fsync_path(copies[i], O_RDONLY)) return fail(i, copies[i] + ": " + std::strerror(errno), i);
+  for (size_t i = 0; i < writes.size(); ++i) {
+    if (rename(copies[i].c_str(), writes[i].image.c_str()) != 0)
+      return fail(i, writes[i].image + ": " + std::strerror(errno), i);
+    fsync_path(parent_dir(writes[i].image), O_RDONLY | O_DIRECTORY);
+  }
+  for (const std::string& b : backs) unlink(b.c_str());
+  return true;
 }
 
 bool clear_volumes_from_image(const std::string& image, std::string& why) {

@@ -18,6 +18,18 @@
 // is not read again.
 bool write_volume_to_image(const std::string& image, const std::string& volume, const std::string& name,
                            const std::string& scratch, std::string& why, const std::vector<std::string>* old = nullptr);
+// Several volumes onto their images at once: each into its copy beside
+// its image, all read back and compared, and only then each copy renamed
+// over its image, in order. failed is the index of the write that failed
+// (every image is then as it was, unless a rename itself failed).
+struct ImageWrite {
+  std::string image;
+  std::string volume;              // the host file
+  std::string name;                // "KEEPSAKE.001"
+  std::vector<std::string> old;    // the set's volumes on the image now
+};
+bool write_volumes_to_images(const std::vector<ImageWrite>& writes, const std::string& scratch, size_t& failed,
+                             std::string& why);
 bool write_volume_to_disk(const std::string& device, const std::string& volume, const std::string& name,
                           const std::string& scratch, std::string& why);
 // Whether the file name on the medium holds exactly what volume holds

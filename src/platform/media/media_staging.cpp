@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "platform/console/terminal.h"
@@ -186,14 +187,22 @@ bool media_stage(char drive, MediaUse use, const std::string& host_root, std::st
     why = medium_label(media[static_cast<size_t>(held)]) + ": " + open_elsewhere_reason(files[static_cast<size_t>(held)], who);
     return false;
   }
-  for (const Medium& m : media) {
-    MediumState st;
-    if (!medium_usable(m.file, m.kind, writing, why, false) || !read_medium(m.file, st, why)) {
+  for (const Medium& m : media)
+    if (!medium_usable(m.file, m.kind, writing, why, false)) {
       why = medium_label(m) + ": " + why;
       return false;
     }
-    read[m.file] = st;
+  std::vector<MediumState> states;
+  std::vector<std::string> whys;
+  if (!read_media(files, states, whys)) {
+    for (size_t i = 0; i < media.size(); ++i)
+      if (!whys[i].empty()) {
+        why = medium_label(media[i]) + ": " + whys[i];
+        break;
+      }
+    return false;
   }
+  for (size_t i = 0; i < media.size(); ++i) read[files[i]] = states[i];
   remove_leftovers(host_root);
   std::string tmpl = host_root + "/" + kPrefix + "XXXXXX";
   std::vector<char> buf(tmpl.begin(), tmpl.end());
@@ -287,23 +296,23 @@ bool media_write_set(char drive, std::string& why) {
       }
       media = drive_media(drive);
     }
+    std::vector<ImageWrite> writes;
     for (size_t k = 0; k < vols.size(); ++k) {
-      std::string w;
       // the volumes the image held when staged (a new image holds none)
-      std::vector<std::string> old;
-      auto known = g_staged.read.find(media[k].file);
-      if (known != g_staged.read.end())
-        for (const MediumFile& f : medium_volumes(known->second)) old.push_back(f.name);
-      if (!write_volume_to_image(media[k].file, g_staged.dir + "/" + vols[k], dos_name(vols[k]), g_staged.dir, w,
-                                 &old)) {
-        why = medium_label(media[k]) + ": volume " + std::to_string(k + 1) + " of " + std::to_string(vols.size()) +
-              " was not written: " + w + (k ? "; the images before it hold the new set" : "");
-        return false;
-      }
+      ImageWrite wr{media[k].file, g_staged.dir + "/" + vols[k], dos_name(vols[k]), {}};
+      if (auto known = g_staged.read.find(media[k].file); known != g_staged.read.end())
+        for (const MediumFile& f : medium_volumes(known->second)) wr.old.push_back(f.name);
+      writes.push_back(std::move(wr));
+    }
+    size_t failed = 0;
+    std::string w;
+    if (!write_volumes_to_images(writes, g_staged.dir, failed, w)) {
+      why = medium_label(media[failed]) + ": volume " + std::to_string(failed + 1) + " of " +
+            std::to_string(vols.size()) + " was not written: " + w;
+      return false;
     }
     // images the new set does not need lose the previous set's volumes
     for (size_t k = vols.size(); k < media.size(); ++k) {
-      std::string w;
       if (!clear_volumes_from_image(media[k].file, w)) {
         why = medium_label(media[k]) + ": the previous set's volumes could not be removed: " + w;
         return false;

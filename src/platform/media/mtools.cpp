@@ -1,7 +1,10 @@
 #include "platform/media/mtools.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -53,6 +56,70 @@ MtoolsRun run_mtools(const std::string& program, const std::vector<std::string>&
   for (int fd : {in, out, err})
     if (fd >= 0) close(fd);
   return r;
+}
+
+std::vector<MtoolsRun> run_mtools_together(const std::vector<MtoolsCall>& calls) {
+  std::vector<MtoolsRun> runs(calls.size());
+  if (calls.size() == 1) {
+    runs[0] = run_mtools(calls[0].program, calls[0].args);
+    return runs;
+  }
+  prepare_environment();
+  struct Started {
+    pid_t pid = -1;
+    int out = -1, err = -1;
+  };
+  std::vector<Started> started(calls.size());
+  int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  extern char** environ;
+  for (size_t i = 0; i < calls.size(); ++i) {
+    Started& s = started[i];
+    s.out = memfd_create("mtools-out", MFD_CLOEXEC);
+    s.err = memfd_create("mtools-err", MFD_CLOEXEC);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, in, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&fa, s.out, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&fa, s.err, STDERR_FILENO);
+    std::vector<std::string> words = {calls[i].program};
+    words.insert(words.end(), calls[i].args.begin(), calls[i].args.end());
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    int rc = posix_spawnp(&s.pid, calls[i].program.c_str(), &fa, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) {
+      s.pid = -1;
+      runs[i].missing = rc == ENOENT;
+      runs[i].exit_code = 127;
+    }
+  }
+  posix_spawnattr_destroy(&attr);
+  for (size_t i = 0; i < calls.size(); ++i) {
+    Started& s = started[i];
+    if (s.pid > 0) {
+      int status = 0;
+      while (waitpid(s.pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      runs[i].ran = WIFEXITED(status);
+      runs[i].exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 2;
+      runs[i].signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+      runs[i].out = read_back(s.out);
+      runs[i].err = read_back(s.err);
+    }
+    for (int fd : {s.out, s.err})
+      if (fd >= 0) close(fd);
+  }
+  if (in >= 0) close(in);
+  return runs;
 }
 
 bool mtools_succeeded(const MtoolsRun& run) { return run.ran && run.exit_code == 0; }

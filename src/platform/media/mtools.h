@@ -17,6 +17,14 @@ struct MtoolsRun {
 
 // program is "minfo", "mcopy", ...; args follow it.
 MtoolsRun run_mtools(const std::string& program, const std::vector<std::string>& args);
+// Several runs that do not depend on each other, all started at once and
+// waited for together (each mtools run costs mostly its start): their
+// results, in order.
+struct MtoolsCall {
+  std::string program;
+  std::vector<std::string> args;
+};
+std::vector<MtoolsRun> run_mtools_together(const std::vector<MtoolsCall>& calls);
 bool mtools_succeeded(const MtoolsRun& run);
 // Why a run failed, in words: "mtools is not installed (no mcopy on PATH)",
 // "mcopy stopped by a signal", or the program's first line of complaint.
