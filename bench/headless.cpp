@@ -69,7 +69,9 @@ void bench_reset() {
   drive_map('C', g_root + "/c");
   drive_map('A', g_root + "/a");
   interpreter_reset();
-  register_arj_runner();  // as each job does
+  static ArjRun arj_run;  // fresh for each, as each job's is
+  arj_run = ArjRun{};
+  register_arj_runner(arj_run);  // as each job does
   set_error_handler(nullptr);
   clear_exit_notes();
 }

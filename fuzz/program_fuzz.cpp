@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   int status = run_program(tail, keys);
   switch (status) {
-    case kExitOk: case kExitPathError: case kExitInputEnded: case kExitWarning: case kExitFatal:
-    case kExitDiskFull: case kExitBadCommand: case kExitNoMemory:
+    case kExitOk: case kExitPathError: case kExitInputEnded: case kExitTargetInTree: case kExitWarning:
+    case kExitFatal: case kExitDiskFull: case kExitBadCommand: case kExitNoMemory: case kExitRecordIncomplete:
       break;
     default:
       std::abort();

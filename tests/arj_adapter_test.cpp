@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "control/state.h"
+#include "jobs/arj_run.h"
 #include "jobs/batch_file.h"
 #include "needs_arj.h"
 #include "platform/arj/arj_adapter.h"
@@ -87,6 +88,29 @@ TEST_F(ArjAdapter, RealBackupAcrossVolumesThenRestoreGivesTheTreeBack) {
     original.erase(gone);
   }
   expect_same_tree(original, restored);
+}
+
+// The runner hands its job how arj ended; a run refused before arj leaves
+// no earlier run's result behind, and once the job lets go of it "ARJ" is
+// no program.
+TEST_F(ArjAdapter, TheRunnerHandsItsJobHowArjEndedAndNothingStale) {
+  SKIP_WITHOUT_ARJ();
+  ArjRun run;
+  register_arj_runner(run);
+  batch(JobKind::backup);
+  {
+    StdinFrom answers(root / "answers");
+    ASSERT_EQ(run_command("TEMPWORK"), RunStatus::done);
+  }
+  EXPECT_TRUE(run.arj.started);
+  EXPECT_EQ(run.arj.exit_code, 0);
+  EXPECT_FALSE(run.staged);  // only an extract is staged
+  make_dirs(root / "c/CV30/.git");
+  batch(JobKind::backup);
+  EXPECT_EQ(run_command("TEMPWORK"), RunStatus::not_started);
+  EXPECT_FALSE(run.arj.started);
+  unregister_arj_runner();
+  EXPECT_EQ(run_command("ARJ v A:\\keepsake.000"), RunStatus::not_started);
 }
 
 TEST_F(ArjAdapter, TopLevelDotNameIsRefusedAtOnce) {

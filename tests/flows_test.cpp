@@ -8,6 +8,8 @@
 #include "control/state.h"
 #include "platform/console/console.h"
 #include "platform/console/scan_codes.h"
+#include "platform/dos/drives.h"
+#include "platform/runtime/exit_notes.h"
 #include "platform/runtime/program_end.h"
 #include "test_support.h"
 #include "ui_support.h"
@@ -180,4 +182,19 @@ TEST_F(Flows, PipedInputThatEndsAtAPrompt) {
   EXPECT_EQ(p.run("", {"x"}), kExitInputEnded);  // the menu needs an answer that never comes
   Panels q;
   EXPECT_EQ(q.run("C:\\CV30 A 1440", {}), kExitInputEnded);
+}
+
+// Found by the whole-program fuzz target: a command tail with NUL bytes
+// before the path. The exclusion list on that "drive" was looked up as the
+// current directory itself (the host path cut short at the NUL) and the
+// backup refused as if EXCLUDE.LST were a directory.
+TEST_F(Flows, ANulInTheCommandTailNamesNoOtherFile) {
+  TempDir root;
+  start_on_drive_c(root, {"CV30/SUB", "UTIL"}, "UTIL");
+  make_dirs(root / "a");
+  write_file(root / "c/EXCLUDE.LST", "*.BAK\r\n");
+  drive_map('A', root / "a");
+  int status = run_program(std::string("\0\0\0\xbd\xc6\\CV30A 1 440", 18), {"Y", "x"});
+  EXPECT_EQ(status, kExitPathError) << exit_notes();
+  EXPECT_EQ(exit_notes().find("exclusion list"), std::string::npos) << exit_notes();
 }

@@ -66,7 +66,9 @@ void headless_reset() {
   job_locks_reset();
   drives_reset();
   interpreter_reset();
-  register_arj_runner();  // as each job does
+  static ArjRun arj_run;  // fresh for each, as each job's is
+  arj_run = ArjRun{};
+  register_arj_runner(arj_run);  // as each job does
   errors_reset();
   clear_exit_notes();
   clear_termination_signal();

@@ -39,6 +39,9 @@ if [ -n "${KEEPSAKE_FRESH_ROOT:-}" ]; then
 else
   root=$(mktemp -d /var/tmp/keepsake-fresh.XXXXXX)
 fi
+# the root's / as a system's is: open to every user (mktemp made it 0700,
+# and the tests that act as a second user must reach it)
+chmod 755 "$root"
 mounts=()
 cleanup() {
   local i

@@ -1,6 +1,151 @@
 #include "jobs/arj_run.h"
 
-#include "platform/arj/arj_adapter.h"
-#include "platform/dos/interpreter.h"
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
-void register_arj_runner() { set_outside_program("ARJ", run_arj); }
+#include "platform/arj/arj_adapter.h"
+#include "platform/arj/arj_command_shape.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos_names.h"
+#include "platform/dos/drives.h"
+#include "platform/dos/interpreter.h"
+#include "platform/host/held_signal.h"
+#include "platform/runtime/exit_notes.h"
+#include "platform/runtime/text.h"
+#include "platform/sets/arj_work_dir.h"
+#include "platform/sets/staging.h"
+#include "platform/sets/top_watch.h"
+#include "platform/sets/tree_check.h"
+#include "platform/sets/volume_set.h"
+
+namespace {
+// arj is not run: the interpreter's words for it, and the reason line.
+ChildResult refuse(const std::string& why) {
+  print_text("Bad command or file name", true);
+  add_exit_note("arj was not started: " + why);
+  return ChildResult{};
+}
+
+// The current directory as DOS names it, ending in '\'.
+std::string tree_dir() {
+  std::string dir = current_dir_text(current_drive());
+  if (dir.back() != '\\') dir += '\\';
+  return dir;
+}
+
+// What arj will not store whole of the tree it is about to back up, named
+// in the reason lines; true when there is any. resource_errno is set when
+// the tree could not be checked whole for want of descriptors or memory.
+bool report_what_arj_cannot_keep(const std::vector<std::string>& host_args, const ConvertedLists& lists,
+                                 int& resource_errno) {
+  TreeCheck tc = entries_arj_cannot_keep(current_dir_host(current_drive()), arj_exclusion_patterns(host_args, lists));
+  resource_errno = tc.resource_errno;
+  std::string dir = tree_dir();
+  for (const UnkeptEntry& e : tc.entries)
+    add_exit_note("arj will not keep " + dir + e.path + " whole (" + unkept_kind_text(e.kind) + ")");
+  if (tc.count > tc.entries.size())
+    add_exit_note("... and " + std::to_string(tc.count - tc.entries.size()) + " more entries arj will not keep whole");
+  return tc.count > 0;
+}
+
+// A backup's arj gets a work directory of this job's own in place of the
+// one its command line names (-w); in the tree itself when the host
+// directory is the drive's root, so it is kept out of the set.
+bool use_own_work_dir(const std::vector<std::string>& dos_args, std::vector<std::string>& host_args, WorkDir& work,
+                      std::string& why) {
+  for (std::string& a : host_args) {
+    if (a.rfind("-w", 0) != 0) continue;
+    std::string dos_w;
+    for (const std::string& d : dos_args)
+      if (d.rfind("-w", 0) == 0) dos_w = d.substr(2);
+    if (!make_work_dir(a.substr(2), dos_w, work, why)) return false;
+    a = "-w" + work.path;
+  }
+  if (!work.name.empty()) {
+    host_args.push_back("-x" + work.name);
+    host_args.push_back("-x" + work.name + "/*");
+  }
+  return true;
+}
+
+// A backup: arj archives the tree into the new set the job made beside the
+// root. A set that lacks part of the tree is no clean success, and one that
+// may hold a name of the job's own that appeared at the top of the tree
+// while arj ran is no set.
+ChildResult run_backup_arj(const std::vector<std::string>& dos_args, std::vector<std::string> host_args,
+                           const ConvertedLists& lists, ArjRun& run) {
+  std::string why;
+  WorkDir work;
+  if (!use_own_work_dir(dos_args, host_args, work, why)) return refuse(why);
+  int short_of = 0;
+  bool unkept = report_what_arj_cannot_keep(host_args, lists, short_of);
+  if (short_of)
+    return refuse("the tree " + current_dir_text(current_drive()) + " could not be checked (" + std::strerror(short_of) +
+                  ")");
+  TopWatch watch;
+  if (std::string foreign = watch.foreign(); !foreign.empty())
+    return refuse(tree_dir() + foreign + " is not a file of this job's, and its name is the job's own; move it away");
+  new_set_inherited(true);  // arj writes the new set through the directory's descriptor
+  ChildResult r = run_archiver(host_args, -1);
+  new_set_inherited(false);
+  run.arj = r;
+  if (!r.started) return refuse(arj_not_started_reason(r));
+  r = as_dos_arj(r);
+  if (std::string planted; r.started && !r.signal && r.exit_code < 2 && !(planted = watch.appeared()).empty()) {
+    std::string dir = tree_dir();
+    add_exit_note(planted == "*" ? "too many names were made in " + dir +
+                                       " while arj ran to tell that none is the job's own: the new set is not kept"
+                                 : dir + planted + " appeared while arj ran and is not this job's: the new set is not kept");
+    r.exit_code = 2;
+  }
+  if (unkept && r.started && !r.signal && r.exit_code == 0) r.exit_code = 1;
+  return r;
+}
+
+// A restore (or any other command): an extract goes into a staging
+// directory of its target, which the job finishes once it has seen the
+// outcome; whether the extraction was whole is the job's to read.
+ChildResult run_other_arj(const std::vector<std::string>& dos_args, const std::vector<std::string>& host_args,
+                          ArjRun& run) {
+  std::string why;
+  int stage = -1;
+  if (same_in_any_case(host_args[0], "x")) {
+    if ((stage = begin_staging(host_args.back(), dos_args.back(), why)) < 0) return refuse(why);
+    run.staged = true;
+  }
+  new_set_inherited(true);
+  ChildResult r = run_archiver(host_args, stage);
+  new_set_inherited(false);
+  run.arj = r;
+  if (!r.started) return refuse(arj_not_started_reason(r));
+  if (stage >= 0) run.extracted_whole = r.started && r.exit_code == 0 && !r.signal && !termination_signal();
+  return as_dos_arj(r);
+}
+
+ChildResult run_job_arj(const std::vector<std::string>& dos_args, ArjRun& run) {
+  run.arj = ChildResult{};
+  run.extracted_whole = false;
+  if (std::string shape_why; !arj_command_shape_ok(dos_args, shape_why)) return refuse(shape_why);
+  bool backup = !dos_args.empty() && same_in_any_case(dos_args[0], "a");
+  if (backup) {
+    std::string dot = top_level_dot_name(current_dir_host(current_drive()));
+    if (!dot.empty())
+      return refuse("the directory to back up holds \"" + dot +
+                    "\" at its top level, and arj would hang on it; move it into a subdirectory");
+  }
+  ConvertedLists lists;
+  std::vector<std::string> host_args;
+  std::string why;
+  if (!arj_host_arguments(dos_args, lists, host_args, why)) return refuse(why);
+  if (!arj_arguments_free_of_percent(host_args, why)) return refuse(why);
+  return backup ? run_backup_arj(dos_args, host_args, lists, run) : run_other_arj(dos_args, host_args, run);
+}
+}  // namespace
+
+void register_arj_runner(ArjRun& run) {
+  set_outside_program("ARJ", [&run](const std::vector<std::string>& dos_args) { return run_job_arj(dos_args, run); });
+}
+
+void unregister_arj_runner() { set_outside_program("ARJ", nullptr); }

@@ -88,7 +88,9 @@ DosPath resolve_dos_path(const std::string& dos_path, PathRule rule) {
   for (size_t i = 0; i < wanted.size(); ++i) {
     bool last = i + 1 == wanted.size();
     const std::string& name = wanted[i];
-    if (strict && i >= known && !valid_dos_name(name)) {
+    // no host name holds a NUL: the host would read a shorter path, another file
+    bool host_cannot_hold = name.find('\0') != std::string::npos;
+    if (host_cannot_hold || (strict && i >= known && !valid_dos_name(name))) {
       r.error = last ? kErrAccess : kErrPathNotFound;
       return r;
     }

@@ -272,4 +272,9 @@ void set_command_observer(std::function<void(const std::string&)> observer) {
   g_interpreter.observer = std::move(observer);
 }
 
-void set_outside_program(const std::string& name, OutsideProgram run) { outside_programs()[ucase(name)] = std::move(run); }
+void set_outside_program(const std::string& name, OutsideProgram run) {
+  if (run)
+    outside_programs()[ucase(name)] = std::move(run);
+  else
+    outside_programs().erase(ucase(name));
+}

@@ -20,7 +20,8 @@ RunStatus run_command(const std::string& line);
 // DOS gives it, found in any case, with or without ".EXE") runs through
 // run, which gets the DOS arguments after the name and tells how the
 // program ended (not started: "Bad command or file name" was its to print).
-// Any other name is "Bad command or file name".
+// Any other name is "Bad command or file name"; an empty run takes the
+// name out of the table.
 using OutsideProgram = std::function<ChildResult(const std::vector<std::string>& dos_args)>;
 void set_outside_program(const std::string& name, OutsideProgram run);
 int errorlevel();

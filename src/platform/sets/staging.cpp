@@ -33,7 +33,6 @@ struct StagingState {
   ino_t stage_ino = 0;
   std::string host_target;  // as arj was given it, ending in '/'
   std::string dos_target;   // as the job named it, ending in '\'
-  bool whole = false;
 };
 StagingState g_staging;
 
@@ -474,12 +473,10 @@ int begin_staging(const std::string& host_target, const std::string& dos_target,
   return stage;
 }
 
-void staging_extraction_ended(bool whole) { g_staging.whole = whole; }
-
 StagedRestore finish_staged_restore(bool go_ahead) {
   if (g_staging.stage_fd < 0) return StagedRestore::none;
   StagedRestore result = StagedRestore::not_whole;
-  if (!g_staging.whole || !go_ahead) {
+  if (!go_ahead) {
     add_exit_note("nothing in " + g_staging.dos_target.substr(0, g_staging.dos_target.size() - 1) +
                   " was changed: the set was not extracted whole");
   } else {

@@ -30,9 +30,6 @@ bool remove_leftover_staging(std::string& why);
 // arj to start in (this module closes it when the restore ends). -1 with
 // the reason when it cannot be made.
 int begin_staging(const std::string& host_target, const std::string& dos_target, std::string& why);
-// How arj's extraction into the staging directory ended: whole when arj
-// exited 0 and was not ended by a signal.
-void staging_extraction_ended(bool whole);
 
 enum class StagedRestore {
   none,         // no extraction was staged
@@ -44,8 +41,8 @@ enum class StagedRestore {
   no_room,      // the host drive had no room for a directory or a name
   failed,       // a file could not be put in place (an I/O error)
 };
-// Once arj has run: when its extraction was whole and go_ahead, asks arj's
-// overwrite questions (standard input, at a terminal or piped alike) and
+// Once arj has run: when go_ahead (the job saw arj extract the set whole
+// and its batch file end in success), asks arj's overwrite questions (standard input, at a terminal or piped alike) and
 // then moves the staged files into the host directory; in every case the
 // staging directory is removed afterwards. Every file of the host tree is
 // at every moment its old copy or the set's whole one.
