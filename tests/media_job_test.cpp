@@ -369,3 +369,29 @@ TEST_F(MediaJob, DosboxListsEachVolumeOnItsImage) {
     EXPECT_EQ(size, std::to_string(volume.size())) << line;
   }
 }
+
+// "imgmount a floppy.img -t floppy" in [autoexec], as a DOSBox user has it:
+// the image is A:, for a backup and a check alike.
+TEST_F(MediaJob, TheImgmountLineOfADosboxConfigurationIsTheDrive) {
+  SKIP_WITHOUT_ARJ();
+  SKIP_WITHOUT_MTOOLS();
+  TempDir root;
+  make_tree(root, 14);
+  std::filesystem::remove(root / "c/CV30/DATA/LEDGER.DAT");
+  random_file(root / "c/CV30/DATA/SMALL.DAT", 100000, 14);
+  format_image(root / "floppy.img");
+  write_file(root / "dosbox.conf", "[autoexec]\nmount c \"" + (root / "c") + "\"\nimgmount a \"" + (root / "floppy.img") +
+                                       "\" -t floppy\nc:\n");
+  std::string out;
+  ASSERT_EQ(shell("cd " + (root / "c/UTIL") + " && printf 'Y\\n' | " + KEEPSAKE_BINARY + " --dosbox-conf " +
+                      (root / "dosbox.conf") + " 'C:\\CV30' A 1440",
+                  &out),
+            0)
+      << out;
+  EXPECT_EQ(out.find("imgmount ignored"), std::string::npos) << out;
+  EXPECT_FALSE(volume_on(root / "floppy.img", "KEEPSAKE.000", root / "v").empty());
+  ASSERT_EQ(shell(std::string(KEEPSAKE_BINARY) + " --dosbox-conf " + (root / "dosbox.conf") + " --check A </dev/null", &out),
+            0)
+      << out;
+  EXPECT_NE(out.find("The set on A: is whole (1 volume"), std::string::npos) << out;
+}

@@ -230,9 +230,10 @@ struct JobArj {
 // Stages a drive of FAT media for the job (nothing for a directory): the
 // volume size is then what the media take.
 bool media_stage_for_job(char drive, bool backup, std::string& why) {
-  if (!media_stage(drive, backup ? MediaUse::backup : MediaUse::restore,
-                   drive_root(host_drive.empty() ? 'C' : host_drive[0]), why))
-    return false;
+  // in the root of the host drive, unless the job's tree is that root
+  // (the staging directory is then no part of it)
+  std::string root = trim(host_dir).empty() ? media_inspection_root() : drive_root(host_drive.empty() ? 'C' : host_drive[0]);
+  if (!media_stage(drive, backup ? MediaUse::backup : MediaUse::restore, root, why)) return false;
   std::string size;
   if (backup && !media_volume_size(drive, volume_size, size, why)) {
     media_unstage(drive);
