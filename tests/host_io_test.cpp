@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
@@ -212,4 +213,39 @@ TEST_F(DirectoryReads, KeptListingsFollowEveryOtherProgramsChanges) {
   }
   other("touch .hidden");
   EXPECT_EQ(top_level_dot_name(dir), ".hidden");
+}
+
+// One listing of the host directory serves the whole job: the check of the
+// tree and every name looked up in it, with 100,000 names there.
+TEST(HostDirectory, IsListedOncePerJob) {
+  if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  TempDir root;
+  make_dirs(root / "c/CV30");
+  make_dirs(root / "a");
+  write_file(root / "c/EXCLUDE.LST", "*.BAK\r\n");
+  for (int i = 0; i < 100000; ++i) {
+    int fd = open((root / ("c/CV30/F" + std::to_string(i))).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    close(fd);
+  }
+  std::string fake = fake_arj_dir(root);
+  std::string host = std::filesystem::canonical(root / "c/CV30").string();
+  // strace follows keepsake alone (not arj): each pass over the host
+  // directory ends with the getdents64 that returns 0 (LeakSanitizer, in a
+  // sanitizer build, cannot work under ptrace)
+  std::string out;
+  ASSERT_EQ(shell("cd " + root.path() + " && printf 'Y' | env PATH=" + fake +
+                      ":$PATH ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0 strace -y -e trace=getdents64 -o " +
+                      (root / "trace") + " " + keepsake(root) + " 'C:\\CV30' A 1440",
+                  &out),
+            0)
+      << out;
+  std::istringstream trace(read_file(root / "trace"));
+  int passes = 0, calls = 0;
+  for (std::string line; std::getline(trace, line);) {
+    if (line.find("getdents64(") == std::string::npos || line.find("<" + host + ">") == std::string::npos) continue;
+    ++calls;
+    if (line.size() >= 4 && line.compare(line.size() - 4, 4, " = 0") == 0) ++passes;
+  }
+  EXPECT_EQ(passes, 1) << calls << " getdents64 calls on " << host;
 }

@@ -31,29 +31,6 @@ struct Outcome {
   std::string out, err;
 };
 
-std::vector<std::string> lines_of(const std::string& s) {
-  std::vector<std::string> v;
-  std::istringstream in(s);
-  for (std::string l; std::getline(in, l);) v.push_back(l);
-  return v;
-}
-
-void set_mtime(const std::string& path, const char* when) {
-  std::tm tm{};
-  strptime(when, "%Y-%m-%d %H:%M:%S", &tm);
-  tm.tm_isdst = -1;
-  timespec ts[2] = {{std::mktime(&tm), 0}, {std::mktime(&tm), 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), ts, AT_SYMLINK_NOFOLLOW), 0) << path;
-}
-
-std::string local_time(time_t t) {
-  char buf[32];
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-  return buf;
-}
-
 // Every name below dir with its kind, size and mtime: what "nothing was
 // written" is checked against.
 std::map<std::string, std::string> snapshot(const std::string& dir) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -335,4 +336,36 @@ void write_job_batch(const std::vector<std::string>& lines) {
   for (const auto& l : lines) write_text(3, l);
   close_file(3);
   set_error_handler(saved);
+}
+
+bool has_note(const std::string& text) { return exit_notes().find(text) != std::string::npos; }
+
+std::vector<std::string> lines_of(const std::string& s) {
+  std::vector<std::string> v;
+  std::istringstream in(s);
+  for (std::string l; std::getline(in, l);) v.push_back(l);
+  return v;
+}
+
+void set_mtime(const std::string& path, const char* when) {
+  std::tm tm{};
+  ASSERT_NE(strptime(when, "%Y-%m-%d %H:%M:%S", &tm), nullptr) << when;
+  tm.tm_isdst = -1;
+  timespec ts[2] = {{std::mktime(&tm), 0}, {std::mktime(&tm), 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), ts, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+std::string local_time(time_t t) {
+  char buf[32];
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+  return buf;
+}
+
+
+std::string set_listing(const TempDir& root) {
+  std::string out;
+  shell("arj v -y " + (root / "a/keepsake.000") + " </dev/null", &out);
+  return out;
 }

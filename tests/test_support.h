@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <optional>
@@ -138,3 +139,22 @@ struct JobSetup {
 // Writes TEMPWORK.BAT in the current directory through the program's own
 // file service, as a job does (the interpreter runs no other batch file).
 void write_job_batch(const std::vector<std::string>& lines);
+
+// Small helpers that several test files share.
+// Whether the notes for standard error hold text.
+bool has_note(const std::string& text);
+// The lines of s, without their line ends.
+std::vector<std::string> lines_of(const std::string& s);
+// Sets the modification time of path (not following a link) to when,
+// "YYYY-MM-DD HH:MM:SS" in local time.
+void set_mtime(const std::string& path, const char* when);
+// t as "YYYY-MM-DD HH:MM:SS" in local time.
+std::string local_time(time_t t);
+#ifdef KEEPSAKE_BINARY  // (the test programs know where the program is; the fuzz targets do not)
+// keepsake with C: and A: mapped below root, as one shell word list
+inline std::string keepsake(const TempDir& root) {
+  return std::string(KEEPSAKE_BINARY) + " --drive C=" + (root / "c") + " --drive A=" + (root / "a");
+}
+#endif
+// What arj lists of the set on root/a: the paths of its entries, one a line.
+std::string set_listing(const TempDir& root);

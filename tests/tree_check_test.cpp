@@ -12,7 +12,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -86,16 +85,16 @@ void ordinary_tree(const std::string& h) {
 const std::vector<std::string> kJobExclusions = {"keepsake.log", "TEMPWORK.BAT"};
 }  // namespace
 
-// Each kind of entry arj does not keep whole is reported, with its DOS
-// path; what the exclusions leave out is not; past ten only the count.
-TEST(TreeCheck, ReportsWhatArjCannotKeep) {
-  struct Row {
-    const char* what;
-    std::function<bool(const std::string& host)> arrange;  // false: cannot be made here
-    std::vector<std::string> patterns;
-    const char* want;  // describe() of the check
-  };
-  const Row rows[] = {
+namespace {
+struct Row {
+  const char* what;
+  std::function<bool(const std::string& host)> arrange;  // false: cannot be made here
+  std::vector<std::string> patterns;
+  const char* want;  // describe() of the check
+};
+
+const std::vector<Row>& tree_rows() {
+  static const std::vector<Row> rows = {
       {"an ordinary tree", [](const std::string&) { return true; }, kJobExclusions, "0\n"},
       {"an unreadable subdirectory",
        [](const std::string& h) {
@@ -167,26 +166,33 @@ TEST(TreeCheck, ReportsWhatArjCannotKeep) {
        "M\\L103: symbolic link\nM\\L104: symbolic link\nM\\L105: symbolic link\nM\\L106: symbolic link\n"
        "M\\L107: symbolic link\nM\\L108: symbolic link\n"},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
-    TempDir root;
-    std::string host = root / "CV30";
-    ordinary_tree(host);
-    if (!row.arrange(host)) {
-      std::cout << "[  SKIPPED ] " << row.what << ": cannot be made on this machine\n";
-      continue;
-    }
-    chmod(root.path().c_str(), 0755);
-    give_to_nobody(host);
-    std::string got;
-    if (!as_nobody([&] { return describe(entries_arj_cannot_keep(host, row.patterns)); }, got)) {
-      std::cout << "[  SKIPPED ] " << row.what << ": no unprivileged user to run as on this machine\n";
-      continue;
-    }
-    EXPECT_EQ(got, row.want);
-    shell("chmod -R u+rwx '" + host + "'");
-  }
+  return rows;
 }
+
+class TreeCheckRow : public ::testing::TestWithParam<size_t> {};
+}  // namespace
+
+// Each kind of entry arj does not keep whole is reported, with its DOS
+// path; what the exclusions leave out is not; past ten only the count.
+// One test per row of tree_rows(), each skipped with its reason where the
+// machine cannot make it.
+TEST_P(TreeCheckRow, ReportsWhatArjCannotKeep) {
+  const Row& row = tree_rows()[GetParam()];
+  SCOPED_TRACE(row.what);
+  TempDir root;
+  std::string host = root / "CV30";
+  ordinary_tree(host);
+  if (!row.arrange(host)) GTEST_SKIP() << row.what << ": cannot be made on this machine";
+  chmod(root.path().c_str(), 0755);
+  give_to_nobody(host);
+  std::string got;
+  bool ran = as_nobody([&] { return describe(entries_arj_cannot_keep(host, row.patterns)); }, got);
+  if (!ran) GTEST_SKIP() << row.what << ": no unprivileged user to run as on this machine";
+  EXPECT_EQ(got, row.want);
+  shell("chmod -R u+rwx '" + host + "'");
+}
+
+INSTANTIATE_TEST_SUITE_P(TreeCheck, TreeCheckRow, ::testing::Range<size_t>(0, tree_rows().size()));
 
 // The directory itself cannot be read: that is said, not an empty tree.
 TEST(TreeCheck, UnreadableDirectoryItself) {

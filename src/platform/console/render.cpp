@@ -292,90 +292,133 @@ void put_glyph(char* run, size_t& n, GlyphBytes* table, uint8_t byte) {
   n += g.size;
 }
 
+// A row being drawn: where it goes, what it is and should be, the pen,
+// and the glyphs waiting to go out with no move or colour between them.
+struct RowDraw {
+  std::string& out;
+  const uint8_t* have;  // null: nothing shown is right
+  const uint8_t* want;
+  int r;
+  Pen& pen;
+  const RenderCaps& c;
+  GlyphBytes* glyphs;
+  int corner;  // the cell left alone (0-based), or -1
+  int tail;    // where the erase of the row's end would start (kScreenCols: none)
+  size_t mark = 0;  // of out, where the cells from tail on began
+  Pen at_mark;      // the pen there
+  char run[kScreenCols * 3 + 4];
+  size_t n = 0;
+
+  RowDraw(std::string& o, const uint8_t* h, const uint8_t* w, int row, Pen& p, const RenderCaps& caps)
+      : out(o), have(h), want(w), r(row), pen(p), c(caps), glyphs(glyph_bytes_table()),
+        corner(caps.skip_corner && row == kScreenRows ? kScreenCols - 1 : -1), tail(erase_start(h, w)), at_mark(p) {}
+
+  void flush() {
+    if (n) out.append(run, n), n = 0;
+  }
+  bool unchanged(int col) const { return have && same(have + 2 * col, want + 2 * col); }
+};
+
+// The pen after a glyph written into the last column: at the edge (where
+// the cursor stays there) or not known.
+void pen_past_last_column(const RowDraw& d) {
+  d.pen.col = d.c.edge ? kEdge : 0;
+  d.pen.row = d.c.edge ? d.r : 0;
+}
+
+// The cells from col on that are in the pen's colour and changed, written
+// one after the other up to the erase's start or the corner; returns the
+// last column written.
+int write_run_in_pen_colour(RowDraw& d, int col) {
+  int end = d.tail > col ? d.tail : kScreenCols;
+  if (d.corner > col && d.corner < end) end = d.corner;
+  const int a = d.pen.attr;
+  int k = col;
+  char* p = d.run + d.n;
+  do {
+    GlyphBytes& g = d.glyphs[d.want[2 * k]];
+    if (g.size == 0) fill_glyph_bytes(d.want[2 * k]);
+    std::memcpy(p, &g, sizeof g);
+    p += g.size;
+    ++k;
+  } while (k < end && d.want[2 * k + 1] == a && !d.unchanged(k));
+  d.n = static_cast<size_t>(p - d.run);
+  d.pen.col = k + 1;
+  if (k == kScreenCols) pen_past_last_column(d);
+  return k - 1;
+}
+
+// A short gap of unchanged cells in the pen's colour before col: written
+// again where that takes fewer bytes than moving over it.
+void write_over_short_gap(RowDraw& d, int col) {
+  Pen& pen = d.pen;
+  size_t bytes = 0;
+  int k = pen.col - 1;
+  for (; k < col && bytes <= kMaxGap; ++k) {
+    const uint8_t* g = d.want + 2 * k;
+    if (g[1] != pen.attr && !(blank(g) && blank_in(pen.attr, g[1]))) break;
+    bytes += glyph_bytes(g[0]).size;
+  }
+  if (k == col && bytes <= plan_move(pen, d.r, col + 1).size) {
+    for (k = pen.col - 1; k < col; ++k) put_glyph(d.run, d.n, d.glyphs, d.want[2 * k]);
+    pen.col = col + 1;
+  }
+}
+
+// One changed cell: the pen moved there and given its colour where it is
+// not so already, then its glyph.
+void write_cell(RowDraw& d, int col) {
+  Pen& pen = d.pen;
+  const uint8_t* w = d.want + 2 * col;
+  bool colour_right = pen.attr == w[1] || (blank(w) && blank_in(pen.attr, w[1]));
+  if (pen.row != d.r || pen.col != col + 1 || !colour_right) {
+    d.flush();
+    move_to(d.out, pen, d.r, col + 1);
+    if (!colour_right) set_colour(d.out, pen, blank(w) ? blank_colour(pen, w[1]) : w[1]);
+  }
+  put_glyph(d.run, d.n, d.glyphs, w[0]);
+  pen.col = col + 2;
+  if (pen.col > kScreenCols) pen_past_last_column(d);
+}
+
+// The cells written from the erase's start on, replaced by the erase
+// (el) where it takes fewer bytes.
+void erase_tail_if_shorter(RowDraw& d) {
+  if (d.tail >= kScreenCols) return;
+  std::string erase;
+  Pen p = d.at_mark;
+  move_to(erase, p, d.r, d.tail + 1);
+  if (!blank_in(p.attr, d.want[2 * d.tail + 1])) set_colour(erase, p, blank_colour(p, d.want[2 * d.tail + 1]));
+  erase += d.c.info.el;
+  if (erase.size() < d.out.size() - d.mark) {
+    d.out.resize(d.mark);
+    d.out += erase;
+    d.pen = p;
+  }
+}
+
 // Brings a row from have to want (have null: nothing shown is right), in
 // one pass: the changed cells one by one, and where its end is a run of
 // blanks that an erase (el) would bring about in fewer bytes, that erase
 // instead of the cells from the run's first change on.
 void draw_row(std::string& out, const uint8_t* have, const uint8_t* want, int r, Pen& pen) {
-  RenderCaps& c = caps();
-  GlyphBytes* glyphs = glyph_bytes_table();
-  const int corner = c.skip_corner && r == kScreenRows ? kScreenCols - 1 : -1;
-  int tail = erase_start(have, want);
-  size_t mark = 0;
-  Pen at_mark = pen;
-  char run[kScreenCols * 3 + 4];  // glyphs that go out with no move or colour between them
-  size_t n = 0;
-  auto flush = [&] {
-    if (n) out.append(run, n), n = 0;
-  };
+  RowDraw d(out, have, want, r, pen, caps());
   for (int col = 0; col < kScreenCols; ++col) {
-    if (col == tail) {
-      flush();
-      mark = out.size();
-      at_mark = pen;
+    if (col == d.tail) {
+      d.flush();
+      d.mark = out.size();
+      d.at_mark = pen;
     }
-    const uint8_t* w = want + 2 * col;
-    if (have && same(have + 2 * col, w)) continue;
-    if (col == corner) continue;
-    if (pen.col == col + 1 && pen.row == r && pen.attr == w[1]) {
-      // the next cells, in the pen's colour: as many as follow, up to the
-      // erase's start or the corner
-      int end = tail > col ? tail : kScreenCols;
-      if (corner > col && corner < end) end = corner;
-      const int a = pen.attr;
-      int k = col;
-      char* p = run + n;
-      do {
-        GlyphBytes& g = glyphs[want[2 * k]];
-        if (g.size == 0) fill_glyph_bytes(want[2 * k]);
-        std::memcpy(p, &g, sizeof g);
-        p += g.size;
-        ++k;
-      } while (k < end && want[2 * k + 1] == a && !(have && same(have + 2 * k, want + 2 * k)));
-      n = static_cast<size_t>(p - run);
-      col = k - 1;
-      pen.col = k + 1;
-      if (k == kScreenCols) pen.col = c.edge ? kEdge : 0, pen.row = c.edge ? r : 0;
+    if (d.unchanged(col) || col == d.corner) continue;
+    if (pen.col == col + 1 && pen.row == r && pen.attr == want[2 * col + 1]) {
+      col = write_run_in_pen_colour(d, col);
       continue;
     }
-    if (pen.row == r && pen.col > 0 && pen.col < col + 1) {
-      // a short gap of unchanged cells in the pen's colour: written again
-      // where that takes fewer bytes than moving over it
-      size_t bytes = 0;
-      int k = pen.col - 1;
-      for (; k < col && bytes <= kMaxGap; ++k) {
-        const uint8_t* g = want + 2 * k;
-        if (g[1] != pen.attr && !(blank(g) && blank_in(pen.attr, g[1]))) break;
-        bytes += glyph_bytes(g[0]).size;
-      }
-      if (k == col && bytes <= plan_move(pen, r, col + 1).size) {
-        for (k = pen.col - 1; k < col; ++k) put_glyph(run, n, glyphs, want[2 * k]);
-        pen.col = col + 1;
-      }
-    }
-    bool colour_right = pen.attr == w[1] || (blank(w) && blank_in(pen.attr, w[1]));
-    if (pen.row != r || pen.col != col + 1 || !colour_right) {
-      flush();
-      move_to(out, pen, r, col + 1);
-      if (!colour_right) set_colour(out, pen, blank(w) ? blank_colour(pen, w[1]) : w[1]);
-    }
-    put_glyph(run, n, glyphs, w[0]);
-    pen.col = col + 2;
-    if (pen.col > kScreenCols) pen.col = c.edge ? kEdge : 0, pen.row = c.edge ? r : 0;
+    if (pen.row == r && pen.col > 0 && pen.col < col + 1) write_over_short_gap(d, col);
+    write_cell(d, col);
   }
-  flush();
-  if (tail < kScreenCols) {
-    std::string erase;
-    Pen p = at_mark;
-    move_to(erase, p, r, tail + 1);
-    if (!blank_in(p.attr, want[2 * tail + 1])) set_colour(erase, p, blank_colour(p, want[2 * tail + 1]));
-    erase += c.info.el;
-    if (erase.size() < out.size() - mark) {
-      out.resize(mark);
-      out += erase;
-      pen = p;
-    }
-  }
+  d.flush();
+  erase_tail_if_shorter(d);
 }
 
 // Brings the terminal from have to want, row by row (have null: from a

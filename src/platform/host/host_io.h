@@ -1,6 +1,10 @@
 // The host's file system as this layer uses it: writes and reads that go
 // to the end, opening without ever waiting, directory listings, removing
-// a tree. Every other file of this layer reaches the disk through these.
+// a tree. The platform's files use these for whole reads and writes and
+// for listings; the files that work relative to a directory descriptor
+// or on a descriptor of their own (such as the staging mover, the job
+// locks, the durability flush, the set's volumes, the tree check, arj's
+// headers and its captured output) make those system calls themselves.
 #pragma once
 #include <sys/types.h>
 

@@ -24,7 +24,6 @@
 #include "test_support.h"
 
 namespace {
-bool has_note(const std::string& text) { return exit_notes().find(text) != std::string::npos; }
 
 using Tree = std::map<std::string, TreeEntry>;
 
@@ -344,19 +343,6 @@ TEST(OverwriteQuestion, InArjsWordsAndWithArjsAnswers) {
       {" ", 0},   {"y  ", 0},     {"yup", 0},      {"o", 0},
   };
   for (const auto& [line, want] : rows) EXPECT_EQ(overwrite_answer(line), want) << '"' << line << '"';
-}
-
-// What counts as arj asking: its own questions at once, any other line
-// that stops on "? " only once the output has settled there.
-TEST(AnswerFeed, QuestionsAreLinesThatStopOnAQuestionMark) {
-  EXPECT_TRUE(answer_feed_is_question("\aOK to process next volume (1)? ", false));
-  EXPECT_TRUE(answer_feed_is_question("/h/CV30/A.TXT   exists, Overwrite? ", false));
-  EXPECT_TRUE(answer_feed_is_question("\aYes, No, or Quit? ", false));
-  EXPECT_FALSE(answer_feed_is_question("Something else? ", false));
-  EXPECT_TRUE(answer_feed_is_question("Something else? ", true));
-  EXPECT_FALSE(answer_feed_is_question("Extracting WHY?.TXT   to ./WHY?.TXT  ....", true));
-  EXPECT_FALSE(answer_feed_is_question("", true));
-  EXPECT_FALSE(answer_feed_is_question("OK to process next volume (1)", true));
 }
 
 // A read-only directory of the set (arj gives it the set's mode): for a

@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
 #include <map>
 #include <string>
 #include <thread>
@@ -93,22 +92,59 @@ int job_as_nobody(const std::string& tail, const std::string& answers, const std
 using Faults = HeadlessTest;
 }  // namespace
 
+namespace {
+struct Row {
+  const char* what;
+  const char* tail;
+  bool unprivileged;                // run as nobody, for a read-only directory
+  void (*arrange)(Fault& f);        // before the job
+  int status;
+  const char* note;                 // on standard error
+  bool job_record;                  // the job wrote a record of its own
+  const char* left_behind;          // a scratch file the job cannot reach any more
+};
+
+// One fault: arranged, the job run (as nobody where the row says so), and
+// what it must leave. Skipped, with the reason, where no unprivileged user
+// can run it.
+void check_fault(const Row& row) {
+  const std::string old_path = std::getenv("PATH");
+  SCOPED_TRACE(row.what);
+  Fault f;
+  row.arrange(f);
+  int status;
+  std::string notes;
+  if (row.unprivileged) {
+    give_to_nobody(f.s.root.path());
+    std::string notes_file = f.s.root / "notes";
+    status = as_unprivileged([&] { return job_as_nobody(row.tail, f.s.root / "answers", notes_file); });
+    if (status < 0) GTEST_SKIP() << row.what << ": no unprivileged user to run as on this machine";
+    notes = read_file(notes_file);
+  } else {
+    StdinFrom in(f.s.root / "answers");
+    status = run_program(row.tail, {"Y"});
+    notes = exit_notes();
+  }
+  set_command_observer(nullptr);
+  setenv("PATH", old_path.c_str(), 1);
+  chmod(f.host.c_str(), 0755);
+  EXPECT_EQ(status, row.status) << notes;
+  EXPECT_NE(notes.find(row.note), std::string::npos) << notes;
+  std::string host = exists(f.host + ".moved") ? f.host + ".moved" : f.host;
+  expect_log(read_file(host + "/KEEPSAKE.LOG"), row.job_record);
+  if (row.left_behind) {
+    EXPECT_EQ(std::remove((host + "/" + row.left_behind).c_str()), 0) << row.left_behind;
+  }
+  expect_no_scratch(host, f.s.root / "c/UTIL");
+  expect_same_tree(f.before, host_files(host));
+  EXPECT_FALSE(exists(f.s.root / "c/ARJTEMP.$00"));
+}
+}  // namespace
+
 // The host directory or the target cannot be used, or arj is missing.
 TEST_F(Faults, HostTargetAndArchiverFaults) {
   SKIP_WITHOUT_ARJ();
-  struct Row {
-    const char* what;
-    const char* tail;
-    bool unprivileged;                // run as nobody, for a read-only directory
-    void (*arrange)(Fault& f);        // before the job
-    int status;
-    const char* note;                 // on standard error
-    bool job_record;                  // the job wrote a record of its own
-    const char* left_behind;          // a scratch file the job cannot reach any more
-  };
   const Row rows[] = {
-      {"host directory read-only", "C:\\CV30 A 360", true, [](Fault& f) { chmod(f.host.c_str(), 0555); },
-       kExitPathError, "ended: an invalid file or directory (error 75): C:\\CV30\\TEST.TMP", false, nullptr},
       {"host directory on an unmapped drive", "Q:\\CV30 A 360", false, [](Fault&) {}, kExitPathError,
        "ended: an invalid directory (error 76): Q:\\CV30\\TEST.TMP", false, nullptr},
       // the directory goes, with its files, as arj starts: the record is
@@ -123,47 +159,26 @@ TEST_F(Faults, HostTargetAndArchiverFaults) {
       {"target directory missing", "C:\\CV30 A 360", false,
        [](Fault& f) { drive_map('A', f.s.root / "no-floppy"); }, kExitDiskFull,
        "arj exited with code 6 (cannot open archive or file)", true, nullptr},
-      {"target directory read-only", "C:\\CV30 A 360", true,
-       [](Fault& f) { chmod((f.s.root / "a").c_str(), 0555); }, kExitDiskFull,
-       "arj exited with code 6 (cannot open archive or file)", true, nullptr},
       {"archiver missing", "C:\\CV30 A 360", false, [](Fault& f) { setenv("PATH", (f.s.root / "no-bin").c_str(), 1); },
        kExitFatal, "arj cannot be run", true, nullptr},
   };
-  const std::string old_path = std::getenv("PATH");
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
-    Fault f;
-    row.arrange(f);
-    int status;
-    std::string notes;
-    if (row.unprivileged) {
-      give_to_nobody(f.s.root.path());
-      std::string notes_file = f.s.root / "notes";
-      status = as_unprivileged([&] { return job_as_nobody(row.tail, f.s.root / "answers", notes_file); });
-      if (status < 0) {
-        std::cout << "[  SKIPPED ] " << row.what << ": no unprivileged user to run as on this machine\n";
-        continue;
-      }
-      notes = read_file(notes_file);
-    } else {
-      StdinFrom in(f.s.root / "answers");
-      status = run_program(row.tail, {"Y"});
-      notes = exit_notes();
-    }
-    set_command_observer(nullptr);
-    setenv("PATH", old_path.c_str(), 1);
-    chmod(f.host.c_str(), 0755);
-    EXPECT_EQ(status, row.status) << notes;
-    EXPECT_NE(notes.find(row.note), std::string::npos) << notes;
-    std::string host = exists(f.host + ".moved") ? f.host + ".moved" : f.host;
-    expect_log(read_file(host + "/KEEPSAKE.LOG"), row.job_record);
-    if (row.left_behind) {
-      EXPECT_EQ(std::remove((host + "/" + row.left_behind).c_str()), 0) << row.left_behind;
-    }
-    expect_no_scratch(host, f.s.root / "c/UTIL");
-    expect_same_tree(f.before, host_files(host));
-    EXPECT_FALSE(exists(f.s.root / "c/ARJTEMP.$00"));
-  }
+  for (const Row& row : rows) check_fault(row);
+}
+
+// A read-only host directory, for a job run by an unprivileged user.
+TEST_F(Faults, HostDirectoryReadOnly) {
+  SKIP_WITHOUT_ARJ();
+  check_fault(Row{"host directory read-only", "C:\\CV30 A 360", true, [](Fault& f) { chmod(f.host.c_str(), 0555); },
+                  kExitPathError, "ended: an invalid file or directory (error 75): C:\\CV30\\TEST.TMP", false,
+                  nullptr});
+}
+
+// A read-only target directory, for a job run by an unprivileged user.
+TEST_F(Faults, TargetDirectoryReadOnly) {
+  SKIP_WITHOUT_ARJ();
+  check_fault(Row{"target directory read-only", "C:\\CV30 A 360", true,
+                  [](Fault& f) { chmod((f.s.root / "a").c_str(), 0555); }, kExitDiskFull,
+                  "arj exited with code 6 (cannot open archive or file)", true, nullptr});
 }
 
 // A target drive that fills up: a tmpfs of 1 MB for volumes of 1.44 MB

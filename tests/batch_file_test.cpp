@@ -19,7 +19,6 @@
 #include "test_support.h"
 
 namespace {
-bool has_note(const std::string& text) { return exit_notes().find(text) != std::string::npos; }
 
 const char* const kPlanted = "@ECHO OFF\r\nECHO planted > PLANTED.TXT\r\nECHO ALLOK > TEMP.$$$\r\n";
 

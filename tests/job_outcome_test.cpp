@@ -25,7 +25,6 @@
 #include "test_support.h"
 
 namespace {
-bool has_note(const std::string& text) { return exit_notes().find(text) != std::string::npos; }
 
 using HonestOutcomes = HeadlessTest;
 }  // namespace

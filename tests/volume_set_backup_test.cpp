@@ -30,7 +30,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-bool has_note(const std::string& text) { return exit_notes().find(text) != std::string::npos; }
 
 // Everything in a directory, by name (the volumes and whatever else).
 std::map<std::string, std::string> files_in(const std::string& dir) {

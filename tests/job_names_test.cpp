@@ -27,7 +27,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-bool has_note(const std::string& text) { return exit_notes().find(text) != std::string::npos; }
 
 bool second_user_available() { return geteuid() == 0 && shell("command -v setpriv >/dev/null") == 0; }
 // A path as a word of the command line as_other_user runs.
