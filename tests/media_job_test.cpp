@@ -190,7 +190,8 @@ TEST_F(MediaJob, BadMediaAreRefusedNamingTheDriveAndItsFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     int status = backup(root, c.drive, &out, "Y\\ny\\n", c.size, c.env);
-    EXPECT_NE(status, 0) << out;
+    EXPECT_EQ(status, 9) << out;  // refused before the confirmation
+    EXPECT_NE(out.find("; nothing was changed"), std::string::npos) << out;
     EXPECT_NE(out.find(c.reason), std::string::npos) << out;
     EXPECT_NE(out.find("A: ("), std::string::npos) << out;
     EXPECT_NE(out.find(c.file), std::string::npos) << out;
@@ -202,7 +203,7 @@ TEST_F(MediaJob, BadMediaAreRefusedNamingTheDriveAndItsFile) {
   ASSERT_EQ(shell("sh -c 'exec 3<" + img + "; exec sleep 60' >/dev/null 2>&1 & echo $!", &pid), 0);
   pid.erase(pid.find_last_not_of("\n ") + 1);
   for (int i = 0; i < 500 && shell("ls -l /proc/" + pid + "/fd | grep -q good.img") != 0; ++i) usleep(10000);
-  EXPECT_NE(backup(root, " --drive A=" + img, &out), 0) << out;
+  EXPECT_EQ(backup(root, " --drive A=" + img, &out), 9) << out;
   shell("kill " + pid);
   EXPECT_NE(out.find(img + " is open in sleep (pid " + pid + ")"), std::string::npos) << out;
   EXPECT_EQ(read_file(img), previous);
@@ -211,7 +212,7 @@ TEST_F(MediaJob, BadMediaAreRefusedNamingTheDriveAndItsFile) {
   if (shell("chattr +i " + img + " 2>/dev/null") == 0) {
     int status = backup(root, " --drive A=" + img, &out);
     shell("chattr -i " + img);
-    EXPECT_NE(status, 0) << out;
+    EXPECT_EQ(status, 9) << out;
     EXPECT_NE(out.find("the image " + img + " is read-only"), std::string::npos) << out;
     EXPECT_EQ(read_file(img), previous);
   } else {
@@ -261,7 +262,7 @@ TEST_F(MediaJob, ALoopDeviceIsADiskInTheDrive) {
   Loop ro(root / "disk.img", true);
   if (ro.dev.empty()) return;
   std::string before = read_file(root / "disk.img");
-  EXPECT_NE(backup(root, " --drive A=" + ro.dev, &out, "Y\\n\\n"), 0) << out;
+  EXPECT_EQ(backup(root, " --drive A=" + ro.dev, &out, "Y\\n\\n"), 9) << out;
   EXPECT_NE(out.find("A: (the disk in " + ro.dev + "): the disk in " + ro.dev + " is write-protected"), std::string::npos)
       << out;
   EXPECT_EQ(read_file(root / "disk.img"), before);

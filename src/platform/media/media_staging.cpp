@@ -37,6 +37,13 @@ struct Staged {
   std::map<std::string, MediumState> read;  // each image as the staging found it
 };
 Staged g_staged;
+// What the check before the confirmation found, for the job's staging.
+struct Checked {
+  char drive = 0;
+  bool writing = false;
+  std::map<std::string, MediumState> read;
+};
+Checked g_checked;
 
 void say(const std::string& s) { write_all(STDOUT_FILENO, s.data(), s.size()); }
 
@@ -168,23 +175,18 @@ bool copy_in_disks(char drive, std::string& why) {
   terminal_take_back();
   return ok;
 }
-}  // namespace
-
-bool media_staged(char drive) { return g_staged.drive && g_staged.drive == std::toupper(static_cast<unsigned char>(drive)); }
-
-bool media_stage(char drive, MediaUse use, const std::string& host_root, std::string& why) {
-  drive = static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
-  if (!drive_is_media(drive)) return true;
-  bool writing = use == MediaUse::backup;
-  std::map<std::string, MediumState> read;
+// Each medium the job will read or write (a disk for a restore or a look
+// only once it is in the drive): not open elsewhere, usable, read.
+bool check_media(char drive, bool writing, std::map<std::string, MediumState>& read, std::string& why) {
   std::vector<Medium> media = drive_media(drive);
-  // a disk is looked at once it is in the drive, for a restore or a look
+  if (media.empty()) return true;
   if (media[0].kind == DriveKind::device && !writing) media.clear();
   std::vector<std::string> files;
   for (const Medium& m : media) files.push_back(m.file);
   std::string who;
   if (int held = files.empty() ? -1 : open_elsewhere(files, who); held >= 0) {
-    why = medium_label(media[static_cast<size_t>(held)]) + ": " + open_elsewhere_reason(files[static_cast<size_t>(held)], who);
+    why = medium_label(media[static_cast<size_t>(held)]) + ": " +
+          open_elsewhere_reason(files[static_cast<size_t>(held)], who);
     return false;
   }
   for (const Medium& m : media)
@@ -203,6 +205,83 @@ bool media_stage(char drive, MediaUse use, const std::string& host_root, std::st
     return false;
   }
   for (size_t i = 0; i < media.size(); ++i) read[files[i]] = states[i];
+  return true;
+}
+
+// The bytes arj may put in a volume on these media: a preset any of them
+// cannot hold is refused; AUTO is the room of the smallest.
+bool sizes_fit(char drive, const std::string& size, const std::map<std::string, MediumState>& read,
+               std::string& arj_size, std::string& why) {
+  arj_size = size;
+  struct Preset {
+    const char* word;
+    uint64_t bytes;  // what arj writes at most
+  } presets[] = {{"360", 361400}, {"720", 729400}, {"1200", 1212400}, {"1440", 1456400}};
+  uint64_t want = 0;
+  for (const Preset& p : presets)
+    if (size == p.word) want = p.bytes;
+  uint64_t least = UINT64_MAX;
+  for (const Medium& m : drive_media(drive)) {
+    MediumState st;
+    std::string w;
+    if (auto known = read.find(m.file); known != read.end()) {
+      st = known->second;
+    } else if (!read_medium(m.file, st, w)) {
+      why = medium_label(m) + ": " + w;
+      return false;
+    }
+    uint64_t room = room_for_volume(st);
+    if (want && !volume_fits(want, room, w)) {
+      why = medium_label(m) + " is " + w + " (volume size " + size + ")";
+      return false;
+    }
+    least = std::min(least, room);
+  }
+  if (!want && least != UINT64_MAX) arj_size = std::to_string(least);
+  return true;
+}
+}  // namespace
+
+bool media_fit_for_job(char drive, bool backup, const std::string& size, std::string& why) {
+  drive = static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
+  g_checked = {};
+  if (!drive_is_media(drive)) return true;
+  std::map<std::string, MediumState> read;
+  std::string arj_size;
+  if (!check_media(drive, backup, read, why) || (backup && !sizes_fit(drive, size, read, arj_size, why))) return false;
+  g_checked = {drive, backup, read};
+  return true;
+}
+
+bool media_staged(char drive) { return g_staged.drive && g_staged.drive == std::toupper(static_cast<unsigned char>(drive)); }
+
+bool media_stage(char drive, MediaUse use, const std::string& host_root, std::string& why) {
+  drive = static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
+  if (!drive_is_media(drive)) return true;
+  bool writing = use == MediaUse::backup;
+  std::map<std::string, MediumState> read;
+  // what the check before the confirmation read is used again; the look at
+  // the processes is made again (a DOSBox may have started meanwhile)
+  bool checked = g_checked.drive == drive && g_checked.writing == writing;
+  if (checked) {
+    read = g_checked.read;
+    std::vector<std::string> files;
+    std::vector<Medium> media;
+    for (const Medium& m : drive_media(drive))
+      if (read.count(m.file)) {
+        files.push_back(m.file);
+        media.push_back(m);
+      }
+    std::string who;
+    if (int held = files.empty() ? -1 : open_elsewhere(files, who); held >= 0) {
+      why = medium_label(media[static_cast<size_t>(held)]) + ": " +
+            open_elsewhere_reason(files[static_cast<size_t>(held)], who);
+      return false;
+    }
+  } else if (!check_media(drive, writing, read, why)) {
+    return false;
+  }
+  g_checked = {};
   remove_leftovers(host_root);
   std::string tmpl = host_root + "/" + kPrefix + "XXXXXX";
   std::vector<char> buf(tmpl.begin(), tmpl.end());
@@ -231,32 +310,7 @@ bool media_stage(char drive, MediaUse use, const std::string& host_root, std::st
 bool media_volume_size(char drive, const std::string& size, std::string& arj_size, std::string& why) {
   arj_size = size;
   if (!drive_is_media(drive)) return true;
-  struct Preset {
-    const char* word;
-    uint64_t bytes;  // what arj writes at most
-  } presets[] = {{"360", 361400}, {"720", 729400}, {"1200", 1212400}, {"1440", 1456400}};
-  uint64_t want = 0;
-  for (const Preset& p : presets)
-    if (size == p.word) want = p.bytes;
-  uint64_t least = UINT64_MAX;
-  for (const Medium& m : drive_media(drive)) {
-    MediumState st;
-    std::string w;
-    if (auto known = g_staged.read.find(m.file); media_staged(drive) && known != g_staged.read.end()) {
-      st = known->second;
-    } else if (!read_medium(m.file, st, w)) {
-      why = medium_label(m) + ": " + w;
-      return false;
-    }
-    uint64_t room = room_for_volume(st);
-    if (want && !volume_fits(want, room, w)) {
-      why = medium_label(m) + " is " + w + " (volume size " + size + ")";
-      return false;
-    }
-    least = std::min(least, room);
-  }
-  if (!want && least != UINT64_MAX) arj_size = std::to_string(least);
-  return true;
+  return sizes_fit(drive, size, g_staged.read, arj_size, why);
 }
 
 bool media_write_set(char drive, std::string& why) {

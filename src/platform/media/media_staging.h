@@ -19,6 +19,10 @@ enum class MediaUse { backup, restore, inspect };
 // then nothing is staged.
 bool media_stage(char drive, MediaUse use, const std::string& host_root, std::string& why);
 bool media_staged(char drive);
+// Before a job's confirmation: the same checks of the media (for a backup
+// also that the volume size fits each), so that media that cannot be used
+// are refused before anything is asked. Nothing is made or written.
+bool media_fit_for_job(char drive, bool backup, const std::string& size, std::string& why);
 // For a backup onto media: the volume size arj is to use, from the job's
 // ("360", "720", "1200", "1440" or "a" for AUTO): a preset that some medium
 // cannot hold is refused (why); AUTO becomes the bytes the smallest medium
