@@ -396,3 +396,36 @@ TEST_F(MediaJob, TheImgmountLineOfADosboxConfigurationIsTheDrive) {
       << out;
   EXPECT_NE(out.find("The set on A: is whole (1 volume"), std::string::npos) << out;
 }
+
+// A DOSBox that mounts the image while arj runs: nothing is written on
+// the images, and the process is named.
+TEST_F(MediaJob, AnImageOpenedWhileArjRunsIsNotWritten) {
+  SKIP_WITHOUT_ARJ();
+  SKIP_WITHOUT_MTOOLS();
+  TempDir root;
+  make_tree(root, 15);
+  std::filesystem::remove(root / "c/CV30/DATA/LEDGER.DAT");
+  random_file(root / "c/CV30/DATA/SMALL.DAT", 100000, 15);
+  std::string img = root / "b1.img";
+  format_image(img);
+  std::string before = read_file(img);
+  std::string arj_path;
+  shell("command -v arj", &arj_path);
+  arj_path.erase(arj_path.find_last_not_of("\n") + 1);
+  make_dirs(root / "bin");
+  // arj, with a process that holds the image open started beside it
+  // (arj starts once the holder has it open, however loaded the machine)
+  write_file(root / "bin/arj", "#!/bin/sh\n(exec 3<" + img + "; exec sleep 30) >/dev/null 2>&1 &\necho $! > " +
+                                   (root / "holder.pid") + "\nuntil ls -l /proc/$!/fd 2>/dev/null | grep -q b1.img; do sleep 0.01; done\n" +
+                                   "exec " + arj_path + " \"$@\"\n");
+  chmod((root / "bin/arj").c_str(), 0755);
+  std::string out;
+  int status = backup(root, " --drive A=" + img, &out, "Y\\n", "1440", "PATH=" + (root / "bin") + ":$PATH");
+  std::string pid = read_file(root / "holder.pid");
+  pid.erase(pid.find_last_not_of("\n") + 1);
+  shell("kill " + pid);
+  EXPECT_EQ(status, 11) << out;
+  EXPECT_NE(out.find(img + " is open in sleep (pid " + pid + ")"), std::string::npos) << out;
+  EXPECT_NE(out.find("nothing was written on the images"), std::string::npos) << out;
+  EXPECT_EQ(read_file(img), before);
+}

@@ -260,24 +260,11 @@ bool media_stage(char drive, MediaUse use, const std::string& host_root, std::st
   if (!drive_is_media(drive)) return true;
   bool writing = use == MediaUse::backup;
   std::map<std::string, MediumState> read;
-  // what the check before the confirmation read is used again; the look at
-  // the processes is made again (a DOSBox may have started meanwhile)
+  // what the check before the confirmation read is used again; a backup
+  // looks at the processes again just before it writes on the images
   bool checked = g_checked.drive == drive && g_checked.writing == writing;
   if (checked) {
     read = g_checked.read;
-    std::vector<std::string> files;
-    std::vector<Medium> media;
-    for (const Medium& m : drive_media(drive))
-      if (read.count(m.file)) {
-        files.push_back(m.file);
-        media.push_back(m);
-      }
-    std::string who;
-    if (int held = files.empty() ? -1 : open_elsewhere(files, who); held >= 0) {
-      why = medium_label(media[static_cast<size_t>(held)]) + ": " +
-            open_elsewhere_reason(files[static_cast<size_t>(held)], who);
-      return false;
-    }
   } else if (!check_media(drive, writing, read, why)) {
     return false;
   }
@@ -320,6 +307,15 @@ bool media_write_set(char drive, std::string& why) {
   std::vector<Medium> media = drive_media(drive);
   if (media.empty()) return false;
   if (media[0].kind == DriveKind::images) {
+    // a DOSBox started while arj ran would write its cached FAT over ours
+    std::vector<std::string> files;
+    for (const Medium& m : media) files.push_back(m.file);
+    std::string who;
+    if (int held = open_elsewhere(files, who); held >= 0) {
+      why = medium_label(media[static_cast<size_t>(held)]) + ": " +
+            open_elsewhere_reason(files[static_cast<size_t>(held)], who) + "; nothing was written on the images";
+      return false;
+    }
     if (vols.size() > media.size()) {
       size_t more = vols.size() - media.size();
       MediumState like;
