@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include "platform/dos/drives.h"
 #include "platform/host/held_signal.h"
 #include "platform/host/host_io.h"
+#include "platform/host/stdin_line.h"
 #include "platform/media/bad_media.h"
 #include "platform/media/capacity.h"
 #include "platform/media/copy_in.h"
@@ -47,20 +47,15 @@ Checked g_checked;
 
 void say(const std::string& s) { write_all(STDOUT_FILENO, s.data(), s.size()); }
 
-// A line of standard input, byte by byte (the rest stays for arj); false
-// at its end or on a termination signal.
+// A line of standard input, byte by byte (the rest stays for arj), without
+// its line end; false at its end or on a termination signal.
 bool read_line(std::string& line) {
-  line.clear();
-  for (char c;;) {
-    if (termination_signal()) return false;
-    struct pollfd p {STDIN_FILENO, POLLIN, 0};
-    if (poll(&p, 1, 250) <= 0) continue;
-    ssize_t n = read(STDIN_FILENO, &c, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n == 0 && !line.empty();
-    if (c == '\n') return true;
-    if (c != '\r') line += c;
-  }
+  LineWait wait;
+  wait.stop = [] { return termination_signal() != 0; };
+  wait.poll_ms = 250;  // a signal is seen within a quarter of a second
+  StdinLine got = read_stdin_line(line, wait);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  return got == StdinLine::line || got == StdinLine::last_line;
 }
 
 // The prompt for a disk; false when the answer is Q or input ends.
@@ -401,6 +396,11 @@ void media_unstage(char drive) {
   drive_unstage(drive);
   remove_tree(g_staged.dir);
   g_staged = {};
+}
+
+void media_reset() {
+  media_unstage_all();
+  g_checked = {};
 }
 
 void media_unstage_all() {

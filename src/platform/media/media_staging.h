@@ -38,5 +38,7 @@ bool media_write_set(char drive, std::string& why);
 void media_unstage(char drive);
 // Whichever drive is staged, unstaged (at the end of an inspection).
 void media_unstage_all();
+// Nothing staged or checked (a staging directory left is removed).
+void media_reset();
 // Where an inspection stages (it writes nothing on the drives): $TMPDIR, or /tmp.
 std::string media_inspection_root();
