@@ -429,3 +429,73 @@ TEST_F(MediaJob, AnImageOpenedWhileArjRunsIsNotWritten) {
   EXPECT_NE(out.find("nothing was written on the images"), std::string::npos) << out;
   EXPECT_EQ(read_file(img), before);
 }
+
+namespace {
+// Waits (up to two minutes: never a timing assumption, only a bound) until
+// the file holds text at least count times.
+bool wait_for(const std::string& file, const std::string& text, int count = 1) {
+  for (int i = 0; i < 12000; ++i) {
+    std::string s = exists(file) ? read_file(file) : "";
+    int n = 0;
+    for (size_t at = s.find(text); at != std::string::npos; at = s.find(text, at + 1)) ++n;
+    if (n >= count) return true;
+    usleep(10000);
+  }
+  return false;
+}
+}  // namespace
+
+// Two disks in one drive, the second taken out half-way: the program names
+// the disk that failed, asks for another, and writes the volume on it.
+TEST_F(MediaJob, ADiskTakenOutHalfWayIsNamedAndAnotherIsAskedFor) {
+  SKIP_WITHOUT_ARJ();
+  SKIP_WITHOUT_MTOOLS();
+  if (!have("blockdev")) GTEST_SKIP() << "blockdev is not installed";
+  TempDir root;
+  make_tree(root, 16);
+  std::filesystem::remove(root / "c/CV30/DATA/LEDGER.DAT");
+  random_file(root / "c/CV30/DATA/HALF.DAT", 2000 * 1000, 16);  // two 1440 volumes
+  std::string disk = root / "disk.img";
+  format_image(disk);
+  format_image(root / "fresh.img");
+  Loop loop(disk);
+  if (loop.dev.empty()) GTEST_SKIP() << "no loop device could be set up here (losetup -f failed: no loop devices, or not allowed)";
+  // the disk in the drive changes under the same device
+  auto change_disk = [&](const std::string& content) {
+    write_file(disk, content);
+    shell("losetup -c " + loop.dev + " && blockdev --flushbufs " + loop.dev);
+  };
+  ASSERT_EQ(mkfifo((root / "in").c_str(), 0600), 0);
+  std::string out = root / "out", status = root / "status";
+  ASSERT_EQ(shell("(cd " + (root / "c/UTIL") + " && { " + KEEPSAKE_BINARY + " --drive C=" + (root / "c") + " --drive A=" +
+                  loop.dev + " 'C:\\CV30' A 1440 <" + (root / "in") + " >" + out + " 2>&1; echo $? >" + status +
+                  "; }) >/dev/null 2>&1 </dev/null &"),
+            0);
+  FILE* in = std::fopen((root / "in").c_str(), "w");
+  ASSERT_NE(in, nullptr);
+  auto say = [&](const char* s) {
+    std::fputs(s, in);
+    std::fflush(in);
+  };
+  say("Y\ny\n");  // the confirmation, arj's question for its next volume
+  ASSERT_TRUE(wait_for(out, "Insert disk 1 of 2 in A:")) << read_file(out);
+  say("\n");
+  ASSERT_TRUE(wait_for(out, "Insert disk 2 of 2 in A:")) << read_file(out);
+  std::string first = read_file(disk);  // disk 1 as written, taken out
+  change_disk("");                       // no disk in the drive
+  say("\n");
+  ASSERT_TRUE(wait_for(out, "Insert disk 2 of 2 in A:", 2)) << read_file(out);
+  EXPECT_NE(read_file(out).find("A: (the disk in " + loop.dev + "): disk 2 failed: "), std::string::npos) << read_file(out);
+  change_disk(read_file(root / "fresh.img"));
+  say("\n");
+  std::fclose(in);
+  ASSERT_TRUE(wait_for(status, "\n")) << read_file(out);
+  EXPECT_EQ(read_file(status), "0\n") << read_file(out);
+  // disk 1 holds volume 1, disk 2 volume 2, and together they are the set
+  write_file(root / "first.img", first);
+  make_dirs(root / "copy");
+  ASSERT_EQ(shell("mcopy -n -i " + (root / "first.img") + " ::KEEPSAKE.000 " + (root / "copy/keepsake.000")), 0);
+  ASSERT_EQ(shell("losetup -c " + loop.dev + " && blockdev --flushbufs " + loop.dev), 0);
+  ASSERT_EQ(shell("mcopy -n -i " + disk + " ::KEEPSAKE.001 " + (root / "copy/keepsake.001")), 0);
+  EXPECT_EQ(shell("arj t -y " + (root / "copy/keepsake.000") + " </dev/null"), 0);
+}
