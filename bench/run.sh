@@ -38,6 +38,7 @@ read -r _ r_keepsake r_arj r_volumes r_opens_most r_opens_fewest < <(grep '^rest
 read -r _ r_sync < <(grep '^restore_sync ' <<<"$restore")
 read -r _ r_waits r_arj_writes < <(grep '^restore_wakeups ' <<<"$restore")
 fc=$("$dir/bench/flush_choice" "$WORK_FC" 2000 20000)
+read -r _ m_images m_dir < <(bash bench/media_time.sh "$bin" "$job_runs")
 read -r _ instr own < <(bash bench/startup.sh "$bin")
 read -r _ instr256 own256 < <(bash bench/startup.sh "$bin" xterm-256color)
 check=$(bash bench/check_time.sh "$bin" "$dir/bench/check_time" "$runs")
@@ -95,6 +96,9 @@ row "restore / arj x directly" "$(awk -v a="$r_keepsake" -v b="$r_arj" 'BEGIN { 
 row "the same arj x, then sync (the anchor)" "$(ms "$r_sync")" "-"
 row "restore / (arj x, then sync)" "$(awk -v a="$r_keepsake" -v b="$r_sync" 'BEGIN { printf "%.3f", a / b }')" "at most 1.05"
 row "answer feed: wake-ups / arj's writes" "$r_waits / $r_arj_writes" "at most one per write, 0 while silent"
+row "backup onto three 1.44 MB images" "$(ms "$m_images")" "-"
+row "into a directory, then bare mcopy of each" "$(ms "$m_dir")" "-"
+row "onto images / directory and mcopy" "$(awk -v a="$m_images" -v b="$m_dir" 'BEGIN { printf "%.3f", a / b }')" "at most 1.05"
 row "opens of each volume during a restore" "$r_opens_fewest to $r_opens_most" "1 (strace)"
 row "start-up instructions to the first frame" "$(awk -v n="$instr" 'BEGIN { printf "%.2f M", n / 1e6 }')" "at most 2.2 M"
 row "the same, dynamic loader left out" "$(awk -v n="$own" 'BEGIN { printf "%.2f M", n / 1e6 }')" "at most 0.35 M"
