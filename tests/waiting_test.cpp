@@ -1,6 +1,6 @@
 // The loops that wait on arj's output sleep in poll until it writes: while
-// arj writes nothing they never wake, and each write wakes them at most
-// once (no naps between reads).
+// arj writes nothing they never wake; the answer feed wakes at most once a
+// write (no naps between reads).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/eventfd.h>
@@ -56,9 +56,9 @@ TEST(Waiting, TheInspectReaderSleepsWhileArjIsSilent) {
   close(f.done_fd);
   EXPECT_EQ(f.out, "line\nline\nline\nline\nline\n");
   ASSERT_GE(sleeps, 0);
-  // one sleep per write, one for the end, a few to spare (never one per
-  // few milliseconds of silence)
-  EXPECT_LE(sleeps, writes + 4) << "the reader woke " << sleeps << " times";
+  // per write one sleep in poll and one while arj's output gathers, one
+  // for the end, a few to spare (never one per few milliseconds of silence)
+  EXPECT_LE(sleeps, 2 * writes + 4) << "the reader woke " << sleeps << " times";
   std::cout << "[ figures  ] inspect reader: " << sleeps << " sleeps for " << writes << " writes and 400 ms\n";
 }
 

@@ -13,6 +13,8 @@
 namespace {
 // How long a prompt stays unchanged before it counts as a question.
 constexpr int kQuestionSettlesMs = 150;
+// How long arj's output gathers in the pipe between two looks while it writes.
+constexpr int kGatherMs = 5;
 
 // The volumes announced in the lines of out ended since the last look.
 void read_announced_names(Follow& f) {
@@ -42,11 +44,13 @@ void follow(Follow& f) {
   char buf[65536];
   for (;;) {
     bool finished = f.done.load();
+    bool got_some = false;
     ssize_t n;
     while ((n = read(f.fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
       if (n < 0) continue;
       f.out.append(buf, static_cast<size_t>(n));
       settled = false;
+      got_some = true;
     }
     if (n == 0) ended = true;
     if (f.want_names) read_announced_names(f);
@@ -67,8 +71,14 @@ void follow(Follow& f) {
       shown = asked = f.out.size();
       prompt = false;
     }
-    // asleep until arj writes or ends; a prompt left unchanged for a while
-    // is a question
+    // arj writes a few bytes at a time: a reader asleep in poll would be
+    // woken by each write, which costs arj a switch each time (measured:
+    // --check and --list 1.6 times arj's own time); while it writes, its
+    // output gathers in the pipe for a few milliseconds between looks
+    pollfd end{f.done_fd, POLLIN, 0};
+    if (got_some && !prompt) poll(&end, 1, kGatherMs);
+    // asleep until arj writes or ends (never woken while it is silent); a
+    // prompt left unchanged for a while is a question
     pollfd p[2] = {{ended ? -1 : f.fd, POLLIN, 0}, {f.done_fd, POLLIN, 0}};
     int ready = poll(p, 2, prompt ? kQuestionSettlesMs : -1);
     settled = ready == 0;

@@ -13,7 +13,9 @@
 // arj's standard output, written into a pipe and read from here while arj
 // runs. The reader sleeps in poll until the pipe holds something (or arj
 // has ended) and takes all there is at each waking: while arj writes
-// nothing it never wakes. A line left unended and unchanged for a while is one of
+// nothing it never wakes. While arj writes, its output gathers in the pipe
+// for a few milliseconds between two looks (a reader woken by each of its
+// small writes would cost arj a switch each time). A line left unended and unchanged for a while is one of
 // arj's questions: it goes to standard error, for the person who answers
 // it on standard input, with arj's "Can't open ..." before it when the
 // disk asked for was not there. For a listing, each volume arj announces
