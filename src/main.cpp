@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "control/dispatcher.h"
+#include "control/state.h"
 #include "jobs/set_inspect.h"
 #include "platform/cli/dosbox_conf.h"
 #include "platform/cli/options.h"
@@ -15,13 +16,16 @@
 #include "platform/host/printable.h"
 #include "platform/runtime/exit_notes.h"
 #include "platform/runtime/program_end.h"
+#include "platform/sets/restore_choice.h"
 #include "steps/program_start.h"
 
 namespace {
 const char kUsage[] =
-    "Usage: keepsake [--dosbox-conf FILE] [--drive L=DIR]... [--]\n"
-    "                [HOST-PATH TARGET-DRIVE SIZE]\n"
-    "       keepsake [--dosbox-conf FILE] [--drive L=DIR]... --list DRIVE\n"
+    "Usage: keepsake [--dosbox-conf FILE] [--drive L=DIR]... [--overwrite=RULE]\n"
+    "                [--yes] [--] [HOST-PATH TARGET-DRIVE SIZE]\n"
+    "       keepsake [--dosbox-conf FILE] [--drive L=DIR]... [--overwrite=RULE]\n"
+    "                [--yes] --restore DRIVE [--] [HOST-PATH [PATTERN]...]\n"
+    "       keepsake [--dosbox-conf FILE] [--drive L=DIR]... --list DRIVE [PATTERN]...\n"
     "       keepsake [--dosbox-conf FILE] [--drive L=DIR]... --check DRIVE\n"
     "       keepsake -h | --help | -V | --version\n"
     "\n"
@@ -141,6 +145,7 @@ int main(int argc, char** argv) {
     case OptionsAction::run:
     case OptionsAction::list:
     case OptionsAction::check:
+    case OptionsAction::restore:
       break;
   }
 
@@ -154,9 +159,10 @@ int main(int argc, char** argv) {
     for (const std::string& note : conf.notes) add_exit_note(note);
     for (const DosboxMount& m : conf.mounts) conf_drives.push_back({m.letter, m.dir});
   }
-  if (options.action != OptionsAction::run) {  // --list, --check: no screen, no job
+  if (options.action == OptionsAction::list || options.action == OptionsAction::check) {  // no screen, no job
     platform_map_drives(conf_drives, options.drives);
-    int status = options.action == OptionsAction::list ? list_set(options.inspect_drive) : check_set(options.inspect_drive);
+    int status = options.action == OptionsAction::list ? list_set(options.inspect_drive, options.arguments)
+                                                       : check_set(options.inspect_drive);
     end_inspection();
     return status;
   }
@@ -166,6 +172,16 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
+  RestoreChoice choice{.patterns = {}, .rule = options.overwrite};
+  confirmation_preset = options.yes;
+  if (options.action == OptionsAction::restore) {
+    command_line_restore = true;
+    target_drive = std::string(1, options.inspect_drive);
+    host_path = options.arguments.empty() ? kDefaultHostPath : options.arguments[0];
+    if (options.arguments.size() > 1) choice.patterns.assign(options.arguments.begin() + 1, options.arguments.end());
+    options.tail.clear();
+  }
+  set_restore_choice(choice);
   platform_start(conf_drives, options.drives, options.tail);
   int status = kExitOk;
   try {

@@ -246,6 +246,7 @@ Step run_job(JobKind kind) {
   JobOutcome outcome = outcome_of(batch);
   if (set.held) outcome = settle_the_new_set(drive, set.previous_volumes, job.arj.arj, outcome);
   if (outcome == JobOutcome::ALLOK) outcome = placed;
+  if (outcome == JobOutcome::ALLOK && job.arj.unmatched) outcome = JobOutcome::WARNING;
   report_outcome(once_on_the_disk(outcome));
 }
 }  // namespace
