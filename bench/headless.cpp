@@ -22,6 +22,7 @@
 #include "platform/runtime/errors.h"
 #include "platform/runtime/exit_notes.h"
 #include "platform/runtime/program_end.h"
+#include "program_reset.h"
 #include "steps/program_start.h"
 
 namespace {
@@ -57,23 +58,11 @@ std::string bench_drives() {
 
 void bench_reset() {
   if (chdir(g_start.c_str()) != 0) throw std::runtime_error("chdir");
-  console_reset();
-  keyboard_script({});
-  set_animation_pause_ms(0);
-  speaker_record(true);
-  clear_recorded_tones();
-  clock_fix(1700000000);
-  clear_state();
-  close_all_files();
-  drives_reset();
+  // each file's state as it starts, as the tests have it
+  reset_program_state();
+  use_headless_settings();
   drive_map('C', g_root + "/c");
   drive_map('A', g_root + "/a");
-  interpreter_reset();
-  static ArjRun arj_run;  // fresh for each, as each job's is
-  arj_run = ArjRun{};
-  register_arj_runner(arj_run);  // as each job does
-  set_error_handler(nullptr);
-  clear_exit_notes();
 }
 
 int bench_run(const std::vector<std::string>& keys) {

@@ -39,6 +39,7 @@
 #include "platform/console/render.h"
 #include "platform/console/speaker.h"
 #include "platform/console/terminfo.h"
+#include "program_reset.h"
 
 TempDir::TempDir() {
   std::string t = (std::filesystem::temp_directory_path() / "keepsake-test.XXXXXX").string();
@@ -59,25 +60,10 @@ const std::string g_start_dir = std::filesystem::current_path().string();
 
 void headless_reset() {
   if (chdir(g_start_dir.c_str()) != 0) throw std::runtime_error("chdir");
-  // each platform file's state as it starts, then what the tests differ in
-  console_reset();
-  keyboard_reset();
-  speaker_reset();
-  files_reset();
-  job_locks_reset();
-  drives_reset();
-  interpreter_reset();
-  static ArjRun arj_run;  // fresh for each, as each job's is
-  arj_run = ArjRun{};
-  register_arj_runner(arj_run);  // as each job does
-  errors_reset();
-  clear_exit_notes();
-  clear_termination_signal();
-  clear_state();
+  // each file's state as it starts, then what the tests differ in
+  reset_program_state();
+  use_headless_settings();
   on_key_action(nullptr);
-  set_animation_pause_ms(0);
-  speaker_record(true);
-  clock_fix(1700000000);
   set_directory_read_observer(nullptr);
   render_use(xterm_terminfo());
 }

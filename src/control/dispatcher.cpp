@@ -5,7 +5,6 @@
 
 #include "platform/dos/files.h"
 #include "platform/host/child.h"
-#include "platform/host/held_signal.h"
 #include "platform/runtime/exit_notes.h"
 #include "platform/runtime/program_end.h"
 
@@ -34,7 +33,7 @@ void run_steps(Step (*start)()) {
       next = current.run();
     } catch (const ProgramRestart& restart) {
       close_all_files();
-      if (int sig = termination_signal()) end_program_by_signal(sig);
+      end_program_if_signal_held();
       // The same error at the same step again, with no menu in between:
       // starting over would only repeat it.
       if (g_last.known && !g_progress && g_last.error == restart.error && g_last.step == steps) {

@@ -26,11 +26,7 @@
 
 namespace {
 // The six words the batch file writes; anything else is not its word.
-bool batch_word(const std::string& word) {
-  for (const char* w : {"ALLOK", "WARNING", "FATAL", "DSKFULL", "BADCOMN", "NOMEM"})
-    if (word == w) return true;
-  return false;
-}
+bool batch_word(const std::string& word) { return is_result_word(word); }
 
 // After a backup's batch file: the new set, written and tested in a
 // directory of its own beside the root, is put in place only when arj

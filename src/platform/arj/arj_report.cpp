@@ -126,137 +126,180 @@ std::string arj_date_time(std::string_view date, std::string_view time) {
   return std::to_string(year) + std::string(date.substr(date.size() - 6)) + " " + std::string(time);
 }
 
-bool is_arj_prompt(std::string_view text) {
-  if (!text.empty() && text.front() == '\a') text.remove_prefix(1);
-  return starts_with(text, "OK to process next volume") || starts_with(text, "Insert diskette with next volume") ||
-         (text.size() >= 2 && (text.substr(text.size() - 2) == "? " || text.substr(text.size() - 2) == ": ") &&
-          text.find('?') != std::string_view::npos);
-}
-
-ArjReport read_arj_report(std::string_view out, const std::vector<AnnouncedVolume>* volumes) {
+namespace {
+// Reads arj's output line by line; each kind of line has a method of its
+// own, and what one line leaves for the next is kept here.
+struct ReportReader {
+  std::string_view out;
+  const std::vector<AnnouncedVolume>* volumes = nullptr;
   ArjReport r;
+  size_t pos = 0;
+  size_t line_at = 0;      // where the line being read begins in out
+  std::string_view raw;    // that line as arj wrote it
+  std::string cleaned;     // without CR and BEL, when it had them
   std::string volume, testing, pending_path, last_ok;
   bool have_pending = false, open_entry = false;
   bool pending_whole = false;  // the pending name was taken whole, as its volume's headers have it
   bool after_prompt = false;   // a question came, and nothing but noise or end of input since
   const AnnouncedVolume* names = nullptr;  // of the volume being listed
   bool comment_next = false;               // its comment comes after the next line
-  size_t pos = 0;
-  while (pos < out.size()) {
-    size_t line_at = pos;
+
+  // The next line, without CR and BEL (arj on a terminal), copied only
+  // when it has them.
+  std::string_view next_line() {
+    line_at = pos;
     size_t nl = out.find('\n', pos);
-    std::string_view raw = out.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+    raw = out.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
     pos = nl == std::string_view::npos ? out.size() : nl + 1;
-    // the line without CR and BEL (arj on a terminal), copied only when it has them
-    std::string cleaned;
-    std::string_view l = raw;
-    if (raw.find('\r') != std::string_view::npos || raw.find('\a') != std::string_view::npos) {
-      for (char c : raw)
-        if (c != '\r' && c != '\a') cleaned += c;
-      l = cleaned;
-    }
-    // a question and what arj printed after the answer may share a line
-    static const std::string_view kPrompt = "OK to process next volume (";
-    if (starts_with(l, kPrompt)) {
-      size_t q = l.find("? ");
-      after_prompt = true;
-      if (q == std::string_view::npos) continue;
-      l.remove_prefix(q + 2);
-    }
-    if (have_pending) {
-      Figures f;
-      if (read_figures(l, f)) {
-        have_pending = false;
-        bool continued = (f.span == '<' || f.span == '*') && open_entry && !r.entries.empty() &&
-                         r.entries.back().path == pending_path;
-        if (continued) {
-          r.entries.back().size += f.size;
-        } else {
-          r.entries.push_back({pending_path, f.directory, f.size, f.date, false});
-        }
-        open_entry = f.span == '>' || f.span == '*';
-        r.entries.back().cut_short = open_entry;
-        continue;
-      }
-      std::string ignored;
-      if (!pending_whole && !starts_with(l, "Processing archive: ") && !starts_with(l, "------") &&
-          !read_entry_line(l, ignored) && !is_noise(trim(l)) && pending_path.size() < 4096) {
-        pending_path += "\n" + std::string(l);  // a name holding a line break
-        continue;
-      }
+    if (raw.find('\r') == std::string_view::npos && raw.find('\a') == std::string_view::npos) return raw;
+    cleaned.clear();
+    for (char c : raw)
+      if (c != '\r' && c != '\a') cleaned += c;
+    return cleaned;
+  }
+
+  // A question and what arj printed after the answer may share a line:
+  // false when nothing follows the question on it.
+  bool past_volume_question(std::string_view& l) {
+    if (!(starts_with(l, kArjVolumeQuestion) && l.substr(kArjVolumeQuestion.size(), 2) == " (")) return true;
+    size_t q = l.find("? ");
+    after_prompt = true;
+    if (q == std::string_view::npos) return false;
+    l.remove_prefix(q + 2);
+    return true;
+  }
+
+  // The line after an entry's name: its figures (true: the line is read),
+  // or more of a name that holds a line break.
+  bool take_pending(std::string_view l) {
+    Figures f;
+    if (read_figures(l, f)) {
       have_pending = false;
+      bool continued = (f.span == '<' || f.span == '*') && open_entry && !r.entries.empty() &&
+                       r.entries.back().path == pending_path;
+      if (continued) {
+        r.entries.back().size += f.size;
+      } else {
+        r.entries.push_back({pending_path, f.directory, f.size, f.date, false});
+      }
+      open_entry = f.span == '>' || f.span == '*';
+      r.entries.back().cut_short = open_entry;
+      return true;
     }
-    std::string path;
-    if (starts_with(l, "Processing archive: ")) {
-      volume = std::string(l.substr(20));
-      r.volumes.push_back(volume);
-      after_prompt = false;
-      testing.clear();
-      names = nullptr;
-      if (volumes)
-        for (const AnnouncedVolume& v : *volumes)
-          if (v.line_at == line_at && v.read) names = &v;
-      comment_next = names && !names->comment.empty();
-    } else if (comment_next && starts_with(l, "Archive created:")) {
-      // the archive's comment follows, as it is, up to arj's next line
-      comment_next = false;
-      if (out.compare(pos, names->comment.size(), names->comment) == 0) pos += names->comment.size();
-    } else if (read_entry_line(l, path)) {
-      pending_path = path;
-      have_pending = true;
-      pending_whole = false;
-      after_prompt = false;
-      // the name as the volume's headers have it, if arj printed it so:
-      // what follows it is arj's own next line, whatever the name holds
-      size_t number_end = l.find(") ") + 2;
-      size_t seq = std::stoul(std::string(l.substr(0, number_end - 2)).substr(0, 9));
-      size_t name_at = line_at + number_end;
-      bool as_printed = raw.substr(0, number_end) == l.substr(0, number_end);  // no CR, BEL or question before
-      if (names && as_printed && seq >= 1 && seq <= names->names.size()) {
-        const ArjName& n = names->names[seq - 1];
-        // the name, its line end, and the entry's comment with its own
-        std::string whole = n.name + "\n" + (n.comment.empty() ? "" : n.comment + "\n");
-        if (out.compare(name_at, whole.size(), whole) == 0) {
-          pending_path = n.name;
-          pending_whole = true;
-          pos = name_at + whole.size();
-        }
+    std::string ignored;
+    if (!pending_whole && !starts_with(l, "Processing archive: ") && !starts_with(l, "------") &&
+        !read_entry_line(l, ignored) && !is_noise(trim(l)) && pending_path.size() < 4096) {
+      pending_path += "\n" + std::string(l);  // a name holding a line break
+      return true;
+    }
+    have_pending = false;
+    return false;
+  }
+
+  void begin_volume(std::string_view l) {
+    volume = std::string(l.substr(20));
+    r.volumes.push_back(volume);
+    after_prompt = false;
+    testing.clear();
+    names = nullptr;
+    if (volumes)
+      for (const AnnouncedVolume& v : *volumes)
+        if (v.line_at == line_at && v.read) names = &v;
+    comment_next = names && !names->comment.empty();
+  }
+
+  // the archive's comment follows "Archive created:", as it is, up to
+  // arj's next line
+  void skip_comment() {
+    comment_next = false;
+    if (out.compare(pos, names->comment.size(), names->comment) == 0) pos += names->comment.size();
+  }
+
+  void begin_entry(std::string_view l, const std::string& path) {
+    pending_path = path;
+    have_pending = true;
+    pending_whole = false;
+    after_prompt = false;
+    // the name as the volume's headers have it, if arj printed it so:
+    // what follows it is arj's own next line, whatever the name holds
+    size_t number_end = l.find(") ") + 2;
+    size_t seq = std::stoul(std::string(l.substr(0, number_end - 2)).substr(0, 9));
+    size_t name_at = line_at + number_end;
+    bool as_printed = raw.substr(0, number_end) == l.substr(0, number_end);  // no CR, BEL or question before
+    if (names && as_printed && seq >= 1 && seq <= names->names.size()) {
+      const ArjName& n = names->names[seq - 1];
+      // the name, its line end, and the entry's comment with its own
+      std::string whole = n.name + "\n" + (n.comment.empty() ? "" : n.comment + "\n");
+      if (out.compare(name_at, whole.size(), whole) == 0) {
+        pending_path = n.name;
+        pending_whole = true;
+        pos = name_at + whole.size();
       }
-      if (volumes && !pending_whole && r.unsure_name.empty()) {
-        r.unsure_name = path;
-        r.unsure_volume = volume;
-      }
-    } else if (starts_with(l, "Testing ")) {
-      std::string result;
-      read_testing(l.substr(8), testing, result);
-      after_prompt = false;
-      if (result == "OK") {
-        if (testing != last_ok) ++r.tested_ok;  // a file on several volumes is one entry
-        last_ok = testing;
-        testing.clear();
-      } else if (!result.empty() && r.failure.empty()) {
-        r.failure = result;
-        r.failed_entry = testing;
-        r.failed_volume = volume;
-      }
-    } else if (is_noise(trim(l))) {
-      continue;
-    } else {
-      std::string_view msg = trim(l);
-      if (starts_with(msg, "Can't open ")) {
-        if (r.missing_volume.empty()) r.missing_volume = std::string(msg.substr(11));
-      } else if (msg == "Can't read file or unexpected end of file" && after_prompt) {
-        r.ended_at_prompt = true;  // end of input at the question
-        continue;
-      }
-      if (r.failure.empty()) {
-        r.failure = std::string(msg);
-        r.failed_entry = testing;
-        r.failed_volume = volume;
-      }
+    }
+    if (volumes && !pending_whole && r.unsure_name.empty()) {
+      r.unsure_name = path;
+      r.unsure_volume = volume;
     }
   }
+
+  void read_test(std::string_view l) {
+    std::string result;
+    read_testing(l.substr(8), testing, result);
+    after_prompt = false;
+    if (result == "OK") {
+      if (testing != last_ok) ++r.tested_ok;  // a file on several volumes is one entry
+      last_ok = testing;
+      testing.clear();
+    } else if (!result.empty() && r.failure.empty()) {
+      fail(result);
+    }
+  }
+
+  void fail(std::string_view what) {
+    r.failure = std::string(what);
+    r.failed_entry = testing;
+    r.failed_volume = volume;
+  }
+
+  // Any other line of arj's: a missing volume, the end of input at a
+  // question, or a failure.
+  void read_message(std::string_view l) {
+    std::string_view msg = trim(l);
+    if (starts_with(msg, "Can't open ")) {
+      if (r.missing_volume.empty()) r.missing_volume = std::string(msg.substr(11));
+    } else if (msg == "Can't read file or unexpected end of file" && after_prompt) {
+      r.ended_at_prompt = true;  // end of input at the question
+      return;
+    }
+    if (r.failure.empty()) fail(msg);
+  }
+
+  void read_line(std::string_view l) {
+    if (!past_volume_question(l)) return;
+    if (have_pending && take_pending(l)) return;
+    std::string path;
+    if (starts_with(l, "Processing archive: ")) {
+      begin_volume(l);
+    } else if (comment_next && starts_with(l, "Archive created:")) {
+      skip_comment();
+    } else if (read_entry_line(l, path)) {
+      begin_entry(l, path);
+    } else if (starts_with(l, "Testing ")) {
+      read_test(l);
+    } else if (!is_noise(trim(l))) {
+      read_message(l);
+    }
+  }
+};
+}  // namespace
+
+ArjReport read_arj_report(std::string_view out, const std::vector<AnnouncedVolume>* volumes) {
+  ReportReader reader;
+  reader.out = out;
+  reader.volumes = volumes;
+  while (reader.pos < out.size()) reader.read_line(reader.next_line());
   // the text ends on a question nobody answered
-  if (after_prompt && pos == out.size() && !out.empty() && out.back() != '\n') r.ended_at_prompt = true;
-  return r;
+  if (reader.after_prompt && reader.pos == out.size() && !out.empty() && out.back() != '\n')
+    reader.r.ended_at_prompt = true;
+  return reader.r;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/arj/arj_headers.h"
+#include "platform/arj/arj_rules.h"  // is_arj_prompt
 
 // One entry of the set: a file or directory, its pieces on every volume it
 // spans added up.
@@ -48,8 +49,6 @@ struct ArjReport {
 // "YYY-MM-DD" for 2070 to 2199 (070..199, 2000 + YYY; arj's dates end in
 // 2107); "YYYY-MM-DD HH:MM:SS", or "" when they are not of that form.
 std::string arj_date_time(std::string_view date, std::string_view time);
-// Whether text (a line not yet ended) is one of arj's questions.
-bool is_arj_prompt(std::string_view text);
 // volumes: the names of each volume arj announced (`arj v`), found by
 // where the announcing line begins in out; with them each name is taken
 // whole, whatever lines it seems to hold, and the line after it is arj's.

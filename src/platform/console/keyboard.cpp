@@ -17,7 +17,7 @@
 #include "platform/console/key_decoder.h"
 #include "platform/console/terminal.h"
 #include "platform/host/child.h"
-#include "platform/host/held_signal.h"
+#include "platform/host/stdin_line.h"
 #include "platform/runtime/exit_notes.h"
 #include "platform/runtime/program_end.h"
 
@@ -95,13 +95,13 @@ void fill_from_terminal() {
 // One byte at a time, so that a program started later reads the rest.
 void fill_from_pipe() {
   if (!wait_input(idle_wait(), g_keyboard.mask)) return;
-  unsigned char c;
-  ssize_t n = read(STDIN_FILENO, &c, 1);
-  if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+  char c;
+  StdinByte got = read_stdin_byte(c);
+  if (got == StdinByte::ended || got == StdinByte::failed) {
     g_keyboard.ended = true;
     return;
   }
-  if (n == 1) g_keyboard.queue.push_back(std::string(1, static_cast<char>(c)));
+  if (got == StdinByte::got) g_keyboard.queue.push_back(std::string(1, c));
 }
 
 // Keys of the terminal that came during a busy spell: decoded into the
@@ -158,7 +158,7 @@ void wait_for_screen() {
 
 bool next_key(std::string& key) {
   // once a termination was passed on to a program, nothing waits for keys
-  if (int sig = termination_signal()) end_program_by_signal(sig);
+  end_program_if_signal_held();
   sigset_t held, old;
   sigemptyset(&held);
   sigaddset(&held, SIGWINCH);

@@ -10,6 +10,7 @@
 
 #include "platform/host/held_signal.h"
 #include "platform/host/host_io.h"
+#include "platform/host/stdin_line.h"
 
 namespace {
 void close_fd(int& fd) {
@@ -17,30 +18,24 @@ void close_fd(int& fd) {
   fd = -1;
 }
 
+bool terminating() { return termination_signal() != 0; }
+
 // One line of standard input (its line end included), byte by byte; false
 // at the end of the input with nothing read, when a termination came, or
 // when the program ended (or spoke again) while it waited.
 bool read_answer(std::string& line, int from_program, bool& program_moved) {
-  line.clear();
-  for (char c;;) {
-    struct pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {from_program, POLLIN, 0}};
-    if (poll(p, 2, -1) < 0) {
-      if (errno == EINTR && termination_signal()) return false;
-      continue;
-    }
-    if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) {
-      program_moved = true;
-      return false;
-    }
-    ssize_t n = read(STDIN_FILENO, &c, 1);
-    if (n < 0 && errno == EINTR) {
-      if (termination_signal()) return false;
-      continue;
-    }
-    if (n <= 0) return !line.empty();
-    line += c;
-    if (c == '\n') return true;
+  LineWait wait;
+  wait.also_fd = from_program;
+  wait.stop = terminating;
+  switch (read_stdin_line(line, wait)) {
+    case StdinLine::line:
+    case StdinLine::last_line: return true;
+    case StdinLine::failed: return !line.empty();
+    case StdinLine::other_fd: program_moved = true; return false;
+    case StdinLine::ended:
+    case StdinLine::stopped: return false;
   }
+  return false;
 }
 }  // namespace
 

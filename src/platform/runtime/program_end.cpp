@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/held_signal.h"
 #include "platform/runtime/exit_notes.h"
 
 namespace {
@@ -23,4 +24,8 @@ void end_program(int status) {
 void end_program_by_signal(int sig) {
   add_exit_note("ended by signal " + std::to_string(sig));
   end_program(128 + sig);
+}
+
+void end_program_if_signal_held() {
+  if (int sig = termination_signal()) end_program_by_signal(sig);
 }

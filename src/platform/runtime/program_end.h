@@ -34,3 +34,6 @@ void at_program_end(void (*fn)());
 // Ends the program after a termination signal was passed on to a program
 // it ran: the terminal is restored, then the signal ends the process.
 [[noreturn]] void end_program_by_signal(int sig);
+// Once a termination signal is held (platform/host/held_signal.h), ends
+// the program by it; otherwise returns.
+void end_program_if_signal_held();

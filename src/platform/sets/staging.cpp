@@ -21,6 +21,7 @@
 #include "platform/host/held_signal.h"
 #include "platform/host/host_io.h"
 #include "platform/host/printable.h"
+#include "platform/host/stdin_line.h"
 #include "platform/runtime/exit_notes.h"
 #include "platform/runtime/text.h"
 #include "platform/sets/job_names.h"
@@ -200,17 +201,13 @@ struct Mover {
   // A line of standard input, byte by byte (so the rest stays for later
   // questions); false at its end or on a signal.
   bool read_line(std::string& line) {
-    line.clear();
-    for (char c;;) {
-      if (g_interrupted || termination_signal()) return false;
-      struct pollfd p {STDIN_FILENO, POLLIN, 0};
-      if (poll(&p, 1, 250) <= 0) continue;  // a signal is seen within a quarter of a second
-      ssize_t n = read(STDIN_FILENO, &c, 1);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return n == 0 && !line.empty();  // a last line without its end still counts
-      if (c == '\n') return true;
-      line += c;
-    }
+    LineWait wait;
+    wait.stop = [] { return g_interrupted || termination_signal(); };
+    wait.stop_first = true;
+    wait.poll_ms = 250;  // a signal is seen within a quarter of a second
+    StdinLine got = read_stdin_line(line, wait);
+    if (got == StdinLine::line) line.pop_back();
+    return got == StdinLine::line || got == StdinLine::last_line;  // a last line without its end still counts
   }
 
   // arj's question for a file that is there; false when the answers end it.
