@@ -423,17 +423,21 @@ std::string restore_count_line(size_t restored, size_t kept, size_t refused) {
 std::vector<std::string> staged_entry_names() {
   std::vector<std::string> out;
   if (g_staging.stage_fd < 0) return out;
-  Entry top;
-  read_staged(g_staging.stage_fd, top);
-  auto walk = [&out](auto& self, const Entry& dir, const std::string& rel) -> void {
-    for (const Entry& e : dir.children) {
-      std::string r = rel.empty() ? e.name : rel + "/" + e.name;
-      if (rel.empty() && e.name == kStagingMarker) continue;
+  // read only: the modes arj gave stay for the mover to read
+  auto walk = [&out](auto& self, int fd, const std::string& rel) -> void {
+    for (const std::string& n : names_in_directory(fd)) {
+      if (rel.empty() && n == kStagingMarker) continue;
+      std::string r = rel.empty() ? n : rel + "/" + n;
       out.push_back(r);
-      if (e.dir) self(self, e, r);
+      struct stat st {};
+      if (fstatat(fd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) continue;
+      int sub = openat(fd, n.c_str(), kDirFlags);
+      if (sub < 0) continue;
+      self(self, sub, r);
+      close(sub);
     }
   };
-  walk(walk, top, "");
+  walk(walk, g_staging.stage_fd, "");
   return out;
 }
 
