@@ -263,3 +263,18 @@ TEST_F(RestoreSelection, BackupFromASystemdUserTimer) {
   EXPECT_EQ(read_file(status), "0\n") << read_file(root / "err");
   EXPECT_TRUE(exists(root / "a/keepsake.000"));
 }
+
+// The rule holds for the menu's restore too (option R, the keys piped).
+TEST_F(RestoreSelection, TheMenuRestoreFollowsTheOverwriteRule) {
+  back_up();
+  write_file(host + "/DATA/A.DAT", "host's older copy");
+  set_mtime(host + "/DATA/A.DAT", "2019-01-01 00:00:00");
+  fs::remove(host + "/TOP.DAT");
+  write_file(root / "keys", "xRA\rY");
+  Ran r = keepsake_run("--overwrite=never", root / "keys");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(host + "/DATA/A.DAT"), "host's older copy");
+  EXPECT_EQ(read_file(host + "/TOP.DAT"), "set copy of TOP.DAT");
+  EXPECT_EQ(r.out.find("Overwrite?"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("1 file restored, 5 files left as they were, 0 files refused"), std::string::npos) << r.err;
+}
