@@ -130,7 +130,10 @@ void add_restore_patterns(const std::vector<std::string>& dos_args, std::vector<
   std::string archive;
   for (const std::string& a : dos_args)
     if (a.size() > 12 && a[1] == ':' && same_in_any_case(a.substr(a.size() - 12), "keepsake.000")) archive = a;
-  std::vector<std::string> names = stored_names(archive);
+  // only a directory part needs the set's own spelling
+  bool dir_part = false;
+  for (const std::string& p : patterns) dir_part = dir_part || p.find_first_of("\\/") != std::string::npos;
+  std::vector<std::string> names = dir_part ? stored_names(archive) : std::vector<std::string>{};
   for (const std::string& p : patterns)
     for (const std::string& a : arj_patterns_for(p, names)) arj_names.push_back(a);
 }
