@@ -9,6 +9,7 @@
 #include "platform/dos/files.h"
 #include "platform/dos/interpreter.h"
 #include "platform/host/held_signal.h"
+#include "platform/media/media_staging.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/exit_notes.h"
@@ -21,6 +22,7 @@ void reset_program_state() {
   speaker_reset();
   files_reset();
   job_locks_reset();
+  media_reset();  // before the drives: it unstages its drive
   drives_reset();
   interpreter_reset();
   static ArjRun arj_run;  // fresh for each, as each job's is

@@ -141,11 +141,11 @@ const OptionCase kOptionCases[] = {
      "keepsake: options go before the arguments, and no argument begins with '-': --"},
     {{"-"}, OptionsAction::usage_error, "", "keepsake: options go before the arguments, and no argument begins with '-': -"},
     // --drive's value
-    {{"--drive", "A"}, OptionsAction::usage_error, "", "keepsake: --drive takes a drive letter, '=' and a directory: A"},
+    {{"--drive", "A"}, OptionsAction::usage_error, "", "keepsake: --drive takes a drive letter, '=' and a directory, a floppy image or a disk device: A"},
     {{"--drive", "1=/tmp"}, OptionsAction::usage_error, "",
-     "keepsake: --drive takes a drive letter, '=' and a directory: 1=/tmp"},
-    {{"--drive=A=/no/such/dir"}, OptionsAction::usage_error, "", "keepsake: not a directory: /no/such/dir"},
-    {{"-V", "--drive", "A=/no/such/dir"}, OptionsAction::usage_error, "", "keepsake: not a directory: /no/such/dir"},
+     "keepsake: --drive takes a drive letter, '=' and a directory, a floppy image or a disk device: 1=/tmp"},
+    {{"--drive=A=/no/such/dir"}, OptionsAction::usage_error, "", "keepsake: not a directory, a floppy image (a regular file) or a disk (a block device): /no/such/dir"},
+    {{"-V", "--drive", "A=/no/such/dir"}, OptionsAction::usage_error, "", "keepsake: not a directory, a floppy image (a regular file) or a disk (a block device): /no/such/dir"},
     // --restore, --overwrite, --yes, --list's patterns
     {{"--restore", "a"}, OptionsAction::restore, "", ""},
     {{"--yes", "--overwrite=older", "--restore=A:", "C:\\NEW", "DATA\\*.DAT"}, OptionsAction::restore, "C:\\NEW DATA\\*.DAT", ""},

@@ -55,9 +55,11 @@ TEST(BashCompletion, OptionsDrivesAndSizes) {
   if (access(kBashCompletion, R_OK) != 0) GTEST_SKIP() << "bash-completion is not installed";
   TempDir root;
   make_dirs(root / "drive/sub");
+  write_file(root / "drive/set1.img", "");
+  write_file(root / "drive/notes.txt", "");
   write_file(root / "dosbox.conf",
              "[sdl]\nmount x /not/autoexec\n[autoexec]\nmount d /srv/cd\n@MOUNT -t floppy a: /media/floppy\n"
-             "imgmount e game.iso -t iso\nmount -u f\n");
+             "imgmount e game.iso -t iso\nmount -u f\nimgmount g disk1.img -t floppy\n");
   const std::vector<CompletionCase> cases = {
       // options, only before the first argument
       {"keepsake -", "--check --dosbox-conf --drive --help --list --overwrite --restore --version --yes -h -V --"},
@@ -74,8 +76,10 @@ TEST(BashCompletion, OptionsDrivesAndSizes) {
       // back only what follows the last '=')
       {"keepsake --drive b", "B="},
       {"keepsake --drive=", "A= B= C= D= E= F= G= H= I= J= K= L= M= N= O= P= Q= R= S= T= U= V= W= X= Y= Z="},
-      {"keepsake --drive A=@/drive/s", "@/drive/sub/"},
-      {"keepsake --drive=A=@/drive/s", "@/drive/sub/"},
+      {"keepsake --drive A=@/drive/s", "@/drive/sub/ @/drive/set1.img"},
+      {"keepsake --drive=A=@/drive/s", "@/drive/sub/ @/drive/set1.img"},
+      {"keepsake --drive A=@/drive/n", ""},
+      {"keepsake --drive A=/dev/loop-contr", ""},
       // --dosbox-conf FILE
       {"keepsake --dosbox-conf @/dos", "@/dosbox.conf"},
       {"keepsake --dosbox-conf=@/dos", "@/dosbox.conf"},
@@ -83,7 +87,7 @@ TEST(BashCompletion, OptionsDrivesAndSizes) {
       {"keepsake 'C:\\CV30' ", "B C"},
       {"keepsake 'C:\\CV30' b", "B"},
       {"keepsake --drive A=@/drive --drive=e=@/drive 'C:\\CV30' ", "A B C E"},
-      {"keepsake --dosbox-conf @/dosbox.conf 'C:\\CV30' ", "A B C D"},
+      {"keepsake --dosbox-conf @/dosbox.conf 'C:\\CV30' ", "A B C D G"},
       {"keepsake -- -x ", "B C"},
       // --list DRIVE, --check DRIVE: the mapped letters, then nothing
       {"keepsake --list ", "B C"},

@@ -11,6 +11,7 @@
 #include "platform/console/keyboard.h"
 #include "platform/console/scan_codes.h"
 #include "platform/dos/files.h"
+#include "platform/media/media_staging.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/exit_notes.h"
 #include "platform/runtime/program_end.h"
@@ -74,6 +75,17 @@ void refuse_unusable_exclusion_list() {
   end_program(kExitExclusionList);
 }
 
+// A job on FAT media (floppy images, a disk) never starts on media it
+// cannot use (no FAT, too small for the size, read-only, mounted, open in
+// another process, mtools missing): refused before its confirmation.
+void refuse_unfit_media_or_end(const std::string& drive, bool backup, const std::string& size) {
+  char letter = ucase(drive).empty() ? 0 : ucase(drive)[0];
+  std::string why;
+  if (!letter || media_fit_for_job(letter, backup, size, why)) return;
+  add_exit_note(why + "; nothing was changed");
+  end_program(kExitBadMedia);
+}
+
 bool yes_or_no(const std::string& key) { return trim(key) == "Y" || trim(key) == "N"; }
 
 void bracketed(int row, const std::string& inner) {
@@ -88,6 +100,7 @@ void bracketed(int row, const std::string& inner) {
 
 Step run_dialog(const Dialog& d, std::string& path, std::string& drive, std::string& size) {
   if (d.job == run_backup_job) refuse_unusable_exclusion_list();
+  refuse_unfit_media_or_end(drive, d.job == run_backup_job, size);
   cls();
   show_screen(*d.image, 0);
   arm_error_handler(d.handler);

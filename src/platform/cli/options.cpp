@@ -84,9 +84,11 @@ Options read_options(int argc, char* const argv[]) {
         last_value = optarg;
         std::string mapping = optarg;
         if (mapping.size() < 3 || mapping[1] != '=' || !is_letter(mapping[0]))
-          return failed("--drive takes a drive letter, '=' and a directory: " + mapping);
+          return failed("--drive takes a drive letter, '=' and a directory, a floppy image or a disk device: " +
+                        mapping);
         std::string dir = mapping.substr(2);
-        if (!host_directory_exists(dir)) return failed("not a directory: " + dir);
+        if (!host_drive_kind(dir))
+          return failed("not a directory, a floppy image (a regular file) or a disk (a block device): " + dir);
         o.drives.push_back({mapping[0], dir});
         break;
       }

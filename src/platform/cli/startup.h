@@ -10,6 +10,9 @@
 // false when /dev/null cannot be opened.
 bool keep_standard_descriptors_open();
 bool host_directory_exists(const std::string& path);
+// What a --drive path is: 'd' a directory, 'f' a regular file (a floppy
+// image), 'b' a block device (a disk), 0 anything else or nothing.
+char host_drive_kind(const std::string& path);
 // Drives from a DOSBox configuration (conf_drives), then the environment,
 // then the given mappings, each overriding the one before. Nothing else
 // starts: no terminal, no keyboard.

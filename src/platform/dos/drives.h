@@ -4,12 +4,32 @@
 #include <string>
 #include <vector>
 
+// A drive is a host directory, or FAT media that only mtools reads and
+// writes: one or more floppy image files (one volume per image, in order)
+// or a block device (a floppy or a USB stick, never mounted by us).
+enum class DriveKind { directory, images, device };
+
 void drives_reset();                                   // nothing mapped, current drive C:, every directory the root
-void drive_map(char letter, const std::string& host_dir);
+// host_path is a directory, a regular file (an image) or a block device,
+// told apart by what it is on the host; a path that is none (missing) maps
+// as a directory, as before, and fails when used.
+void drive_map(char letter, const std::string& host_path);
+// One more image file after a drive's images (the next volume's).
+void drive_add_image(char letter, const std::string& image);
+DriveKind drive_kind(char letter);
+// The image files in order, or the one device; empty for a directory.
+const std::vector<std::string>& drive_media_files(char letter);
+// "the image FILE", "the images FILE, FILE2", "the disk in DEVICE": the
+// host side of a media drive, for reasons and prompts.
+std::string drive_media_words(char letter);
+// While a job reads or writes a media drive, its DOS side is a staging
+// directory on the host: drive_root gives it until unstaged.
+void drive_stage(char letter, const std::string& host_dir);
+void drive_unstage(char letter);
 // KEEPSAKE_DRIVE_A ... _Z from the environment; C: is the home directory when unset.
 void drives_from_environment();
 bool drive_mapped(char letter);
-std::string drive_root(char letter);                   // host directory, no trailing '/'
+std::string drive_root(char letter);                   // host directory, no trailing '/' ("" for media not staged)
 char current_drive();
 void set_current_drive(char letter);
 // Host names of the components of a drive's current directory below its root.
