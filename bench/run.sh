@@ -38,6 +38,7 @@ read -r _ r_keepsake r_arj r_volumes r_opens_most r_opens_fewest < <(grep '^rest
 read -r _ r_sync < <(grep '^restore_sync ' <<<"$restore")
 read -r _ r_waits r_arj_writes < <(grep '^restore_wakeups ' <<<"$restore")
 fc=$("$dir/bench/flush_choice" "$WORK_FC" 2000 20000)
+read -r _ o_keepsake o_arj o_volumes < <(bash bench/restore_one.sh "$bin" "$job_runs")
 read -r _ m_images m_dir < <(bash bench/media_time.sh "$bin" "$job_runs")
 read -r _ instr own < <(bash bench/startup.sh "$bin")
 read -r _ instr256 own256 < <(bash bench/startup.sh "$bin" xterm-256color)
@@ -96,6 +97,7 @@ row "restore / arj x directly" "$(awk -v a="$r_keepsake" -v b="$r_arj" 'BEGIN { 
 row "the same arj x, then sync (the anchor)" "$(ms "$r_sync")" "-"
 row "restore / (arj x, then sync)" "$(awk -v a="$r_keepsake" -v b="$r_sync" 'BEGIN { printf "%.3f", a / b }')" "at most 1.05"
 row "answer feed: wake-ups / arj's writes" "$r_waits / $r_arj_writes" "at most one per write, 0 while silent"
+row "one file back ($o_volumes volumes) / arj x of it" "$(awk -v a="$o_keepsake" -v b="$o_arj" 'BEGIN { printf "%.3f", a / b }')" "at most 1.10"
 row "backup onto three 1.44 MB images" "$(ms "$m_images")" "-"
 row "into a directory, then bare mcopy of each" "$(ms "$m_dir")" "-"
 row "onto images / directory and mcopy" "$(awk -v a="$m_images" -v b="$m_dir" 'BEGIN { printf "%.3f", a / b }')" "at most 1.05"

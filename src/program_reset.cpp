@@ -14,6 +14,7 @@
 #include "platform/runtime/errors.h"
 #include "platform/runtime/exit_notes.h"
 #include "platform/sets/job_lock.h"
+#include "platform/sets/restore_choice.h"
 
 void reset_program_state() {
   console_reset();
@@ -30,6 +31,7 @@ void reset_program_state() {
   errors_reset();
   clear_exit_notes();
   clear_termination_signal();
+  set_restore_choice(RestoreChoice{});  // the whole set, arj's questions
   clear_state();
 }
 

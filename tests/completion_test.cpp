@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +19,38 @@ struct CompletionCase {
 };
 }  // namespace
 
+// The patterns of --restore and --list: the paths of the set on the drive,
+// from the real program's --list of a set the real program made.
+TEST(BashCompletion, PatternsFromTheSetOnTheDrive) {
+  if (access(kBashCompletion, R_OK) != 0) GTEST_SKIP() << "bash-completion is not installed";
+  if (shell("command -v arj >/dev/null") != 0) GTEST_SKIP() << "arj is not installed";
+  TempDir root;
+  make_dirs(root / "c/CV30/DATA");
+  make_dirs(root / "a");
+  write_file(root / "c/CV30/DATA/LEDGER.DAT", "ledger");
+  write_file(root / "c/CV30/DATA/NOTES.TXT", "notes");
+  write_file(root / "c/CV30/TOP.INI", "top");
+  ASSERT_EQ(shell("cd " + root.path() + " && printf Y | " + keepsake(root) + " 'C:\\CV30' A 1440 >/dev/null 2>&1"), 0);
+  std::string bin = KEEPSAKE_BINARY;
+  std::string dir = bin.substr(0, bin.rfind('/'));
+  write_file(root / "lines", "keepsake --drive A=" + (root / "a") + " --restore A 'C:\\CV30' DATA\\\\L\n" +  // DATA\\L as typed
+                                 "keepsake --drive A=" + (root / "a") + " --list A d\n" +
+                                 "keepsake --drive A=" + (root / "a") + " --restore A \n");
+  std::string out;
+  ASSERT_EQ(shell("env -i PATH=" + dir + ":\"$PATH\" HOME=" + root.path() + " bash " + KEEPSAKE_SOURCE_DIR +
+                      "/tests/completion.bash " + KEEPSAKE_SOURCE_DIR + "/data/completion/keepsake <" + (root / "lines"),
+                  &out),
+            0)
+      << out;
+  std::vector<std::string> got = lines_of(out);
+  ASSERT_EQ(got.size(), 3u) << out;
+  EXPECT_EQ(got[0], "DATA\\\\LEDGER.DAT");  // a reply the shell reads back as DATA\LEDGER.DAT
+  std::vector<std::string> listed = split_words(got[1]);
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"DATA", "DATA\\\\LEDGER.DAT", "DATA\\\\NOTES.TXT"})) << got[1];
+  EXPECT_EQ(got[2], "") << "the host path is not a pattern";
+}
+
 TEST(BashCompletion, OptionsDrivesAndSizes) {
   if (access(kBashCompletion, R_OK) != 0) GTEST_SKIP() << "bash-completion is not installed";
   TempDir root;
@@ -29,7 +62,13 @@ TEST(BashCompletion, OptionsDrivesAndSizes) {
              "imgmount e game.iso -t iso\nmount -u f\nimgmount g disk1.img -t floppy\n");
   const std::vector<CompletionCase> cases = {
       // options, only before the first argument
-      {"keepsake -", "--check --dosbox-conf --drive --help --list --version -h -V --"},
+      {"keepsake -", "--check --dosbox-conf --drive --help --list --overwrite --restore --version --yes -h -V --"},
+      {"keepsake --re", "--restore"},
+      {"keepsake --restore ", "B C"},
+      {"keepsake --drive A=@/drive --restore=", "A B C"},
+      {"keepsake --overwrite ", "ask older never always"},
+      {"keepsake --overwrite=o", "older"},
+      {"keepsake --yes --overwrite=never --restore b", "B"},
       {"keepsake --d", "--dosbox-conf --drive"},
       {"keepsake 'C:\\CV30' -", ""},
       {"keepsake --help ", ""},

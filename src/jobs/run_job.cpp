@@ -267,6 +267,7 @@ Step run_job(JobKind kind) {
   JobOutcome outcome = outcome_of(batch);
   if (set.held) outcome = settle_the_new_set(drive, set.previous_volumes, job.arj.arj, outcome);
   if (outcome == JobOutcome::ALLOK) outcome = placed;
+  if (outcome == JobOutcome::ALLOK && job.arj.unmatched) outcome = JobOutcome::WARNING;
   outcome = once_on_the_disk(outcome);
   // only a set written whole and tested goes onto the media
   if (set.held && (outcome == JobOutcome::ALLOK || outcome == JobOutcome::WARNING) && !media_write_set(drive, why)) {
