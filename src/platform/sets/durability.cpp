@@ -8,12 +8,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 
 #include "platform/dos/dos_names.h"
 
 namespace {
 std::vector<std::string> g_noted;  // host paths
-FlushCounts g_counts;
+std::map<std::string, std::string> g_dos_name;  // of the host paths the caller named
+
+// How a reason names a host path: as the caller named it, where it did.
+std::string shown(const std::string& host) {
+  auto it = g_dos_name.find(host);
+  return it == g_dos_name.end() ? host : it->second;
+}
 
 constexpr int kOpenFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
 constexpr size_t kBatch = 256;
@@ -70,7 +77,7 @@ bool flush_files(const std::vector<std::string>& files, std::string& why) {
       int fd = fds[i - at];
       if (fd < 0) continue;
       if (ok && fsync(fd) != 0 && errno != EINVAL) {
-        why = failure("the file", files[i], errno);
+        why = failure("the file", shown(files[i]), errno);
         ok = false;
       }
       close(fd);
@@ -88,15 +95,16 @@ void note_written_at(int dir_fd, const std::string& name) {
   if (!dir.empty()) g_noted.push_back(dir + "/" + name);
 }
 
-FlushCounts last_flush_counts() { return g_counts; }
-
 bool make_drives_durable(const std::vector<std::string>& dos_dirs, const std::vector<std::string>& dos_files,
                          std::string& why) {
-  g_counts = FlushCounts{};
+  g_dos_name.clear();
   std::vector<std::string> files, dirs;
   for (const std::string& dos : dos_files) {
     DosPath p = resolve_dos_path(dos, PathRule::lenient);
-    if (!p.error && p.exists && !p.is_directory) files.push_back(p.host);
+    if (!p.error && p.exists && !p.is_directory) {
+      files.push_back(p.host);
+      g_dos_name[p.host] = dos;
+    }
   }
   for (const std::string& dos : dos_dirs) {
     DosPath p = resolve_dos_path(dos, PathRule::lenient);
@@ -111,6 +119,7 @@ bool make_drives_durable(const std::vector<std::string>& dos_dirs, const std::ve
     }
     std::string host = fd_path(fd);
     dirs.push_back(host.empty() ? p.host : host);
+    g_dos_name[dirs.back()] = dos;
     close(fd);
   }
   for (const std::string& n : g_noted) {
@@ -136,17 +145,15 @@ bool make_drives_durable(const std::vector<std::string>& dos_dirs, const std::ve
       }
       bool again = std::find(seen.begin(), seen.end(), st.st_dev) != seen.end();
       if (!again && syncfs(fd) != 0) {
-        why = failure("the drive of", d, errno);
+        why = failure("the drive of", shown(d), errno);
         close(fd);
         return false;
       }
       if (!again) seen.push_back(st.st_dev);
       close(fd);
     }
-    g_counts.file_systems = seen.size();
   } else {
     if (!flush_files(files, why)) return false;
-    g_counts.files = files.size();
   }
   // and the directories' own entries, where a file system keeps them apart
   for (const std::string& d : dirs) {
@@ -156,7 +163,7 @@ bool make_drives_durable(const std::vector<std::string>& dos_dirs, const std::ve
     int err = errno;
     close(fd);
     if (!ok) {
-      why = failure("the directory", d, err);
+      why = failure("the directory", shown(d), err);
       return false;
     }
   }

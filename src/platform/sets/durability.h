@@ -36,11 +36,3 @@ int flush_directory(int dir_fd);
 // Flushes a directory's entries (a rename in it): fsync, or where the file
 // system cannot flush a directory alone, the whole file system. 0 or errno.
 int flush_entries(int dir_fd);
-
-// What the last make_drives_durable did: files flushed one by one, and
-// file systems flushed whole.
-struct FlushCounts {
-  size_t files = 0;
-  size_t file_systems = 0;
-};
-FlushCounts last_flush_counts();
