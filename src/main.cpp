@@ -12,6 +12,7 @@
 #include "platform/cli/options.h"
 #include "platform/cli/startup.h"
 #include "platform/console/terminal.h"
+#include "platform/dos/drives.h"
 #include "platform/host/printable.h"
 #include "platform/runtime/exit_notes.h"
 #include "platform/runtime/program_end.h"
@@ -126,6 +127,23 @@ int print_info(const std::string& text) {
   return kExitOk;
 }
 
+// --drives: one line a mapped letter, "A:  DIR  (ORIGIN)", a missing
+// directory said as such.
+int print_drives() {
+  for (char letter : mapped_letters()) {
+    std::string root = drive_root(letter);
+    std::string line = std::string(1, letter) + ":  " + printable(root) + "  (" + printable(drive_origin(letter)) + ")";
+    if (!host_directory_exists(root)) line += "  missing: not a directory";
+    std::printf("%s\n", line.c_str());
+  }
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "keepsake: write error: %s\n", std::strerror(errno));
+    return 1;
+  }
+  print_exit_notes();
+  return kExitOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -141,10 +159,11 @@ int main(int argc, char** argv) {
     case OptionsAction::run:
     case OptionsAction::list:
     case OptionsAction::check:
+    case OptionsAction::drives:
       break;
   }
 
-  std::vector<std::pair<char, std::string>> conf_drives;
+  std::vector<ConfDrive> conf_drives;
   for (const std::string& file : options.dosbox_confs) {
     DosboxConf conf = read_dosbox_conf(file);
     if (!conf.error.empty()) {
@@ -152,7 +171,24 @@ int main(int argc, char** argv) {
       return kExitUsage;
     }
     for (const std::string& note : conf.notes) add_exit_note(note);
-    for (const DosboxMount& m : conf.mounts) conf_drives.push_back({m.letter, m.dir});
+    for (const DosboxMount& m : conf.mounts) conf_drives.push_back({m.letter, m.dir, file + ":" + std::to_string(m.line)});
+  }
+  if (options.dosbox_confs.empty() && options.drives.empty() && !drives_in_environment()) {
+    std::string own = dosbox_own_conf_path();
+    if (!own.empty() && host_file_exists(own)) {
+      DosboxConf conf = read_dosbox_conf(own);
+      if (conf.error.empty()) {
+        for (const std::string& note : conf.notes) add_exit_note(note);
+        for (const DosboxMount& m : conf.mounts) conf_drives.push_back({m.letter, m.dir, own + ":" + std::to_string(m.line)});
+        add_exit_note("no drive is configured: the drives come from DOSBox's own configuration, " + own);
+      } else {
+        add_exit_note(conf.error + "; its drives are not used");
+      }
+    }
+  }
+  if (options.action == OptionsAction::drives) {
+    platform_map_drives(conf_drives, options.drives);
+    return print_drives();
   }
   if (options.action != OptionsAction::run) {  // --list, --check: no screen, no job
     platform_map_drives(conf_drives, options.drives);
@@ -166,6 +202,19 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
+  // a command-line backup's target drive is checked before any screen
+  if (size_t blank = options.tail.find(' '); blank != std::string::npos && blank + 1 < options.tail.size()) {
+    char target = options.tail[blank + 1];
+    if ((target >= 'A' && target <= 'Z') || (target >= 'a' && target <= 'z')) {
+      platform_map_drives(conf_drives, options.drives);
+      std::string reason = drive_unusable_reason(target);
+      if (!reason.empty()) {
+        report_usage_error("the target drive " + reason);
+        print_exit_notes();
+        return kExitUsage;
+      }
+    }
+  }
   platform_start(conf_drives, options.drives, options.tail);
   int status = kExitOk;
   try {

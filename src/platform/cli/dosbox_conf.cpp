@@ -274,3 +274,11 @@ DosboxConf read_dosbox_conf(const std::string& path) {
   };
   return parse_dosbox_conf(text, path, dir, home && *home ? home : "/", is_directory);
 }
+
+std::string dosbox_own_conf_path() {
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) return {};
+  std::string h = home;
+  while (h.size() > 1 && h.back() == '/') h.pop_back();
+  return (h == "/" ? "" : h) + "/.dosbox/dosbox-0.74-3.conf";
+}

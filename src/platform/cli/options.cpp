@@ -18,7 +18,7 @@ char inspect_drive_letter(const std::string& arg) {
 }
 
 // getopt_long's answers for the options that have no short form.
-enum LongOnly { kDosboxConf = 256, kDrive, kList, kCheck };
+enum LongOnly { kDosboxConf = 256, kDrive, kList, kCheck, kDrives };
 
 // The one table of options. A new option is a line here and a case in
 // read_options, and goes into --help, the manual page and the completion.
@@ -27,6 +27,7 @@ const option kLongOptions[] = {
     {"check", required_argument, nullptr, kCheck},
     {"dosbox-conf", required_argument, nullptr, kDosboxConf},
     {"drive", required_argument, nullptr, kDrive},
+    {"drives", no_argument, nullptr, kDrives},
     {"help", no_argument, nullptr, 'h'},
     {"list", required_argument, nullptr, kList},
     {"version", no_argument, nullptr, 'V'},
@@ -61,6 +62,7 @@ Options read_options(int argc, char* const argv[]) {
   opterr = 1;
   const char* last_value = nullptr;
   const char* inspect_option = nullptr;  // "--list" or "--check", once given
+  bool show_drives = false;
   for (;;) {
     int c = getopt_long(argc < 1 ? 1 : argc, args.data(), kShortOptions, kLongOptions, nullptr);
     if (c == -1) break;
@@ -85,6 +87,9 @@ Options read_options(int argc, char* const argv[]) {
         o.drives.push_back({mapping[0], dir});
         break;
       }
+      case kDrives:
+        show_drives = true;
+        break;
       case kList:
       case kCheck: {
         last_value = optarg;
@@ -109,6 +114,12 @@ Options read_options(int argc, char* const argv[]) {
     if (!ended_by_dashes && argv[i][0] == '-')
       return failed(std::string("options go before the arguments, and no argument begins with '-': ") + argv[i]);
     o.tail += (o.tail.empty() ? "" : " ") + std::string(argv[i]);
+  }
+  if (show_drives && o.action == OptionsAction::run) {
+    if (inspect_option) return failed(std::string("--drives cannot go with ") + inspect_option);
+    if (!o.tail.empty()) return failed("--drives takes no arguments after the options: " + o.tail);
+    o.action = OptionsAction::drives;
+    return o;
   }
   if (inspect_option && o.action == OptionsAction::run) {
     if (!o.tail.empty()) return failed(std::string(inspect_option) + " takes no arguments after the options: " + o.tail);

@@ -17,6 +17,7 @@ enum class OptionsAction {
   version,      // -V, --version
   list,         // --list DRIVE: what the set on the drive holds
   check,        // --check DRIVE: whether the set on the drive is whole
+  drives,       // --drives: each mapped letter, its host directory and where it came from
   usage_error,  // already reported on standard error
 };
 

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/console/console.h"
@@ -21,6 +22,8 @@
 #include "platform/host/command_tail.h"
 #include "platform/host/probe_files.h"
 #include "platform/runtime/exit_notes.h"
+
+extern char** environ;
 
 bool keep_standard_descriptors_open() {
   for (int fd = 0; fd <= 2; ++fd) {
@@ -41,15 +44,28 @@ bool host_directory_exists(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-void platform_map_drives(const std::vector<std::pair<char, std::string>>& conf_drives,
-                         const std::vector<std::pair<char, std::string>>& drives) {
-  drives_reset();
-  for (const auto& [letter, dir] : conf_drives) drive_map(letter, dir);
-  drives_from_environment();
-  for (const auto& [letter, dir] : drives) drive_map(letter, dir);
+bool host_file_exists(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-void platform_start(const std::vector<std::pair<char, std::string>>& conf_drives,
+void platform_map_drives(const std::vector<ConfDrive>& conf_drives,
+                         const std::vector<std::pair<char, std::string>>& drives) {
+  drives_reset();
+  for (const ConfDrive& d : conf_drives) drive_map(d.letter, d.dir, d.origin);
+  drives_from_environment();
+  for (const auto& [letter, dir] : drives) drive_map(letter, dir, "--drive");
+}
+
+bool drives_in_environment() {
+  for (char** e = environ; e && *e; ++e) {
+    const char* v = *e;
+    if (std::strncmp(v, "KEEPSAKE_DRIVE_", 15) == 0 && v[15] >= 'A' && v[15] <= 'Z' && v[16] == '=') return true;
+  }
+  return false;
+}
+
+void platform_start(const std::vector<ConfDrive>& conf_drives,
                     const std::vector<std::pair<char, std::string>>& drives, const std::string& tail) {
   hold_broken_pipe();
   platform_map_drives(conf_drives, drives);

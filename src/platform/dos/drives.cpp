@@ -1,5 +1,6 @@
 #include "platform/dos/drives.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -17,6 +18,7 @@ namespace {
 struct DrivesState {
   std::map<char, std::string> roots;              // host directories, by drive letter
   std::map<char, std::vector<std::string>> dirs;  // each drive's current directory
+  std::map<char, std::string> origins;            // where each mapping came from
   char current = 'C';
 };
 DrivesState g_drives;
@@ -34,9 +36,10 @@ std::string absolute(const std::string& dir) {
 
 void drives_reset() { g_drives = DrivesState{}; }
 
-void drive_map(char letter, const std::string& host_dir) {
+void drive_map(char letter, const std::string& host_dir, const std::string& origin) {
   letter = upper(letter);
   g_drives.roots[letter] = absolute(host_dir);
+  g_drives.origins[letter] = origin;
   g_drives.dirs[letter].clear();
 }
 
@@ -51,10 +54,10 @@ void drives_from_environment() {
     if (found[v[n] - 'A'].empty()) found[v[n] - 'A'] = v + n + 2;  // the first, as getenv takes it
   }
   for (char l = 'A'; l <= 'Z'; ++l)
-    if (!found[l - 'A'].empty()) drive_map(l, found[l - 'A']);
+    if (!found[l - 'A'].empty()) drive_map(l, found[l - 'A'], std::string(kPrefix) + l);
   if (!drive_mapped('C')) {
     const char* home = std::getenv("HOME");
-    drive_map('C', home && *home ? home : "/");
+    drive_map('C', home && *home ? home : "/", home && *home ? "HOME (nothing else maps C:)" : "/ (nothing maps C: and HOME is unset)");
   }
 }
 
@@ -63,6 +66,53 @@ std::string drive_root(char letter) {
   auto it = g_drives.roots.find(upper(letter));
   return it == g_drives.roots.end() ? std::string() : it->second;
 }
+std::string drive_origin(char letter) {
+  auto it = g_drives.origins.find(upper(letter));
+  return it == g_drives.origins.end() ? std::string() : it->second;
+}
+
+std::string mapped_letters() {
+  std::string s;
+  for (const auto& entry : g_drives.roots) s += entry.first;
+  return s;
+}
+
+std::string drive_unusable_reason(char letter) {
+  letter = upper(letter);
+  std::string d = std::string(1, letter) + ":";
+  if (!drive_mapped(letter)) return d + " is not mapped to a host directory";
+  struct stat st {};
+  if (stat(drive_root(letter).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return d + " is " + drive_root(letter) + ", which is not a directory";
+  return {};
+}
+
+std::string host_path_for_message(const std::string& dos_path) {
+  char letter = current_drive();
+  std::string rest = dos_path;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    letter = upper(rest[0]);
+    rest = rest.substr(2);
+  }
+  if (!drive_mapped(letter)) return std::string("drive ") + letter + ": is not mapped";
+  std::vector<std::string> comps;
+  if (rest.empty() || (rest[0] != '\\' && rest[0] != '/')) comps = current_dir_components(letter);
+  std::string part;
+  auto flush = [&] {
+    if (part == "..") {
+      if (!comps.empty()) comps.pop_back();
+    } else if (!part.empty() && part != ".") {
+      comps.push_back(part);
+    }
+    part.clear();
+  };
+  for (char c : rest) {
+    if (c == '\\' || c == '/') flush();
+    else part += c;
+  }
+  flush();
+  return host_join(drive_root(letter), comps);
+}
+
 char current_drive() { return g_drives.current; }
 void set_current_drive(char letter) { g_drives.current = upper(letter); }
 

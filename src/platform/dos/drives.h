@@ -5,11 +5,23 @@
 #include <vector>
 
 void drives_reset();                                   // nothing mapped, current drive C:, every directory the root
-void drive_map(char letter, const std::string& host_dir);
+// origin: where the mapping came from ("--drive", "KEEPSAKE_DRIVE_A",
+// "FILE:LINE" of a DOSBox configuration), as --drives shows it.
+void drive_map(char letter, const std::string& host_dir, const std::string& origin = "");
 // KEEPSAKE_DRIVE_A ... _Z from the environment; C: is the home directory when unset.
 void drives_from_environment();
 bool drive_mapped(char letter);
 std::string drive_root(char letter);                   // host directory, no trailing '/'
+std::string drive_origin(char letter);                 // empty for a letter not mapped
+std::string mapped_letters();
+// Why a drive cannot be used now: "" when it can; otherwise a line naming
+// the drive and its host directory ("A: is not mapped to a host directory",
+// "A: is /media/x, which is not a directory").
+std::string drive_unusable_reason(char letter);                          // "ACD": the mapped letters in order
+// The host path a DOS path names, as far as it can be told without looking
+// at the disk ("C:\CV30" -> "/home/u/CV30"), for messages; for a letter
+// that is not mapped, "drive X: is not mapped".
+std::string host_path_for_message(const std::string& dos_path);
 char current_drive();
 void set_current_drive(char letter);
 // Host names of the components of a drive's current directory below its root.
