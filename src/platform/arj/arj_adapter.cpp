@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/arj/arj_rules.h"
 #include "platform/arj/exclusion_list.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/drives.h"
@@ -77,16 +78,6 @@ bool convert_list(const std::string& dos, ConvertedLists& lists, std::string& ou
   out = "/proc/self/fd/" + std::to_string(fd);
   lists.texts.push_back(std::move(conv));
   return true;
-}
-
-// arj's exit codes, in arj's own words.
-const char* arj_exit_meaning(int code) {
-  static const char* const kMeanings[] = {
-      "success", "warning", "fatal error", "CRC error", "ARJ-SECURITY error", "disk full or write error",
-      "cannot open archive or file", "simple user error (bad parameters)", "not enough memory", "not an ARJ archive",
-      "XMS memory error", "user control break", "too many chapters"};
-  if (code >= 0 && code < static_cast<int>(sizeof kMeanings / sizeof kMeanings[0])) return kMeanings[code];
-  return "an exit code arj does not document";
 }
 
 std::string how_arj_ended(const ChildResult& r) {
@@ -192,7 +183,7 @@ ChildResult run_archiver(std::vector<std::string> host_args, int stage_fd) {
 }
 
 ChildResult as_dos_arj(ChildResult r) {
-  if (r.started && !r.signal && (r.exit_code == 9 || r.exit_code == 11 || r.exit_code == 12)) r.exit_code = 2;
+  if (r.started && !r.signal) r.exit_code = arj_exit_as_dos(r.exit_code);
   return r;
 }
 
