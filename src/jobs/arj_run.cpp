@@ -70,6 +70,17 @@ bool use_own_work_dir(const std::vector<std::string>& dos_args, std::vector<std:
   return true;
 }
 
+// Whether the drive the set goes to is removable media: the archive's
+// drive ("A:\keepsake.000", the second word that is no switch).
+bool target_is_removable(const std::vector<std::string>& dos_args) {
+  int words = 0;
+  for (const std::string& a : dos_args) {
+    if (a.empty() || a[0] == '-') continue;
+    if (++words == 2) return a.size() < 2 || a[1] != ':' || drive_is_removable(a[0]);
+  }
+  return true;  // no archive named: ask, as arj does
+}
+
 // A backup: arj archives the tree into the new set the job made beside the
 // root. A set that lacks part of the tree is no clean success, and one that
 // may hold a name of the job's own that appeared at the top of the tree
@@ -84,6 +95,9 @@ ChildResult run_backup_arj(const std::vector<std::string>& dos_args, std::vector
   if (short_of)
     return refuse("the tree " + current_dir_text(current_drive()) + " could not be checked (" + std::strerror(short_of) +
                   ")");
+  // no disk to change: the questions for the next volume and (AUTO) the
+  // free space are answered yes, and nobody is asked what cannot matter
+  if (!target_is_removable(dos_args)) host_args.push_back("-jyvk");
   TopWatch watch;
   if (std::string foreign = watch.foreign(); !foreign.empty())
     return refuse(tree_dir() + foreign + " is not a file of this job's, and its name is the job's own; move it away");

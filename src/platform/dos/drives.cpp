@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/host/host_io.h"
+#include "platform/host/removable_media.h"
 
 extern char** environ;
 
@@ -84,6 +85,14 @@ std::string drive_unusable_reason(char letter) {
   struct stat st {};
   if (stat(drive_root(letter).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return d + " is " + drive_root(letter) + ", which is not a directory";
   return {};
+}
+
+bool drive_is_removable(char letter) {
+  letter = upper(letter);
+  if (const char* listed = std::getenv("KEEPSAKE_REMOVABLE"))
+    for (const char* c = listed; *c; ++c)
+      if (upper(*c) == letter) return true;
+  return drive_mapped(letter) && on_removable_media(drive_root(letter));
 }
 
 std::string host_path_for_message(const std::string& dos_path) {

@@ -17,7 +17,11 @@ std::string mapped_letters();
 // Why a drive cannot be used now: "" when it can; otherwise a line naming
 // the drive and its host directory ("A: is not mapped to a host directory",
 // "A: is /media/x, which is not a directory").
-std::string drive_unusable_reason(char letter);                          // "ACD": the mapped letters in order
+std::string drive_unusable_reason(char letter);
+// Whether the drive is removable media, where arj's questions for the next
+// disk matter: its directory's file system is on a removable disk, or its
+// letter is in KEEPSAKE_REMOVABLE ("A", "AB": drives to treat as such).
+bool drive_is_removable(char letter);                          // "ACD": the mapped letters in order
 // The host path a DOS path names, as far as it can be told without looking
 // at the disk ("C:\CV30" -> "/home/u/CV30"), for messages; for a letter
 // that is not mapped, "drive X: is not mapped".
