@@ -27,8 +27,8 @@ TEST(BashCompletion, OptionsDrivesAndSizes) {
              "imgmount e game.iso -t iso\nmount -u f\n");
   const std::vector<CompletionCase> cases = {
       // options, only before the first argument
-      {"keepsake -", "--check --dosbox-conf --drive --help --list --version -h -V --"},
-      {"keepsake --d", "--dosbox-conf --drive"},
+      {"keepsake -", "--check --dosbox-conf --drive --drives --help --list --version -h -V --"},
+      {"keepsake --d", "--dosbox-conf --drive --drives"},
       {"keepsake 'C:\\CV30' -", ""},
       {"keepsake --help ", ""},
       // --drive L=DIR: the letters, then the directories (readline puts
