@@ -31,6 +31,8 @@ while read -r _ n c_cpu c_wall a_cpu a_wall _; do tc[$n]="$c_cpu $c_wall $a_cpu 
   < <(bash bench/tree_check.sh "$dir/bench/tree_check" "$runs")
 read -r _ d_job d_flush d_kb < <(bash bench/durability.sh "$bin" "$job_runs")
 read -r _ r_keepsake r_arj r_volumes r_opens_most r_opens_fewest < <(bash bench/restore_time.sh "$bin" "$job_runs")
+read -r _ o_keepsake o_arj o_volumes < <(bash bench/restore_one.sh "$bin" "$job_runs")
+read -r _ m_images m_dir < <(bash bench/media_time.sh "$bin" "$job_runs")
 read -r _ instr own < <(bash bench/startup.sh "$bin")
 read -r _ instr256 own256 < <(bash bench/startup.sh "$bin" xterm-256color)
 check=$(bash bench/check_time.sh "$bin" "$dir/bench/check_time" "$runs")
@@ -80,6 +82,10 @@ row "  flushing / the whole job" "$(awk -v a="$d_flush" -v b="$d_job" 'BEGIN { p
 row "restore with arj ($r_volumes volumes)" "$(ms "$r_keepsake")" "-"
 row "the same arj x into an empty directory" "$(ms "$r_arj")" "-"
 row "restore / arj x directly" "$(awk -v a="$r_keepsake" -v b="$r_arj" 'BEGIN { printf "%.3f", a / b }')" "at most 1.10"
+row "one file back ($o_volumes volumes) / arj x of it" "$(awk -v a="$o_keepsake" -v b="$o_arj" 'BEGIN { printf "%.3f", a / b }')" "at most 1.10"
+row "backup onto three 1.44 MB images" "$(ms "$m_images")" "-"
+row "into a directory, then bare mcopy of each" "$(ms "$m_dir")" "-"
+row "onto images / directory and mcopy" "$(awk -v a="$m_images" -v b="$m_dir" 'BEGIN { printf "%.3f", a / b }')" "at most 1.05"
 row "opens of each volume during a restore" "$r_opens_fewest to $r_opens_most" "1 (strace)"
 row "start-up instructions to the first frame" "$(awk -v n="$instr" 'BEGIN { printf "%.2f M", n / 1e6 }')" "at most 2.2 M"
 row "the same, dynamic loader left out" "$(awk -v n="$own" 'BEGIN { printf "%.2f M", n / 1e6 }')" "at most 0.35 M"

@@ -83,16 +83,16 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The libraries the program links (libc6, libstdc++6, libgcc-s1) come from
 # dpkg-shlibdeps (package dpkg-dev), or are given by hand.
 set(KEEPSAKE_DEB_DEPENDS "" CACHE STRING
-  "Depends of the .deb besides arj, for a build without dpkg-shlibdeps (e.g. \"libc6 (>= 2.34), libstdc++6 (>= 12)\")")
+  "Depends of the .deb besides arj and mtools, for a build without dpkg-shlibdeps (e.g. \"libc6 (>= 2.34), libstdc++6 (>= 12)\")")
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
 set(KEEPSAKE_DEB_INCOMPLETE OFF)
 if(KEEPSAKE_DEB_DEPENDS)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "arj, ${KEEPSAKE_DEB_DEPENDS}")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "arj, mtools, ${KEEPSAKE_DEB_DEPENDS}")
 elseif(DPKG_SHLIBDEPS)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS arj)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "arj, mtools")
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS arj)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "arj, mtools")
   set(KEEPSAKE_DEB_INCOMPLETE ON)
   # said when a .deb is asked for (cpack_checks), not at every configuration
   message(STATUS "dpkg-shlibdeps was not found (package dpkg-dev): no .deb can be made of this build")

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "control/dispatcher.h"
+#include "control/state.h"
 #include "jobs/set_inspect.h"
 #include "platform/cli/dosbox_conf.h"
 #include "platform/cli/options.h"
@@ -16,14 +17,19 @@
 #include "platform/host/printable.h"
 #include "platform/runtime/exit_notes.h"
 #include "platform/runtime/program_end.h"
+#include "platform/sets/restore_choice.h"
 #include "steps/program_start.h"
 
 namespace {
 const char kUsage[] =
-    "Usage: keepsake [--dosbox-conf FILE] [--drive L=DIR]... [--]\n"
-    "                [HOST-PATH TARGET-DRIVE SIZE]\n"
-    "       keepsake [--dosbox-conf FILE] [--drive L=DIR]... --list DRIVE\n"
-    "       keepsake [--dosbox-conf FILE] [--drive L=DIR]... --check DRIVE\n"
+    "Usage: keepsake [--dosbox-conf FILE] [--drive L=DIR|IMAGE|DEVICE]...\n"
+    "                [--overwrite=RULE] [--yes] [--] [HOST-PATH TARGET-DRIVE SIZE]\n"
+    "       keepsake [--dosbox-conf FILE] [--drive L=DIR|IMAGE|DEVICE]...\n"
+    "                [--overwrite=RULE] [--yes] --restore DRIVE [--]\n"
+    "                [HOST-PATH [PATTERN]...]\n"
+    "       keepsake [--dosbox-conf FILE] [--drive L=DIR|IMAGE|DEVICE]... --list DRIVE\n"
+    "                [PATTERN]...\n"
+    "       keepsake [--dosbox-conf FILE] [--drive L=DIR|IMAGE|DEVICE]... --check DRIVE\n"
     "       keepsake -h | --help | -V | --version\n"
     "\n"
     "Backs up the Corvanta directory tree into the multi-volume ARJ archive\n"
@@ -50,17 +56,37 @@ const char kUsage[] =
     "standard input, as in a restore. Both are refused (status 5) while a\n"
     "job uses the drive.\n"
     "\n"
+    "--restore restores the set on DRIVE into HOST-PATH (default C:\\CV30; a\n"
+    "missing directory is made) after the restore's confirmation, as option R\n"
+    "of the menu does. PATTERNs (DOS paths relative to the set's root, with\n"
+    "arj's wildcards in the last part, any case) restore only what they select,\n"
+    "with the directories that lead to it; --list DRIVE PATTERN... lists the\n"
+    "same selection. A pattern that selects nothing is named: WARNING.\n"
+    "--yes answers the one confirmation Y when standard input is not a\n"
+    "terminal (for cron or a systemd timer; volume prompts still read their\n"
+    "answers from standard input). --overwrite decides, for any restore, what\n"
+    "becomes of a file already there: ask (arj's question, the default), older\n"
+    "(replace only one older than the set's copy), never, always; the reason\n"
+    "lines count the files restored, left as they were, and refused.\n"
+    "\n"
     "Options (before the arguments; an argument that begins with '-' is an\n"
     "error unless '--' comes before it):\n"
     "  --check DRIVE       test the set on DRIVE and say whether it is whole\n"
-    "  --dosbox-conf FILE  map the drive letters of the mount lines in the\n"
-    "                      [autoexec] section of a DOSBox configuration\n"
-    "  --drive L=DIR       map drive letter L to the host directory DIR\n"
+    "  --dosbox-conf FILE  map the drive letters of the mount lines (and the\n"
+    "                      imgmount -t floppy lines) in the [autoexec] section\n"
+    "                      of a DOSBox configuration\n"
+    "  --drive L=DIR       map drive letter L to the host directory DIR, to a\n"
+    "                      floppy image (a regular file; repeated: one image\n"
+    "                      per volume, in order) or to a disk (a block device),\n"
+    "                      the last two read and written through mtools\n"
     "  --drives            list each mapped drive letter, its host directory\n"
     "                      and where the mapping came from, then exit\n"
     "  -h, --help          show this help and exit\n"
-    "  --list DRIVE        list what the set on DRIVE holds\n"
+    "  --list DRIVE        list what the set on DRIVE holds (or PATTERNs select)\n"
+    "  --overwrite=RULE    for a restore: ask, older, never or always\n"
+    "  --restore DRIVE     restore from the set on DRIVE\n"
     "  -V, --version       show the version and exit\n"
+    "  --yes               answer the confirmation Y (input not a terminal)\n"
     "  --                  end of options\n"
     "\n"
     "Drives: KEEPSAKE_DRIVE_A ... KEEPSAKE_DRIVE_Z map drive letters to host\n"
@@ -100,7 +126,8 @@ const char kUsage[] =
     "   7  a KEEPSAKE.NEW, .HLD, .OLD or .DEL on the target is not keepsake's own\n"
     "   8  EXCLUDE.LST is there but cannot be used as the exclusion list (a\n"
     "      directory, a FIFO, unreadable, over 16 MiB): the backup was refused\n"
-    "  10  WARNING: the job was cancelled or arj missed needed files\n"
+    "  10  WARNING: the job was cancelled or arj missed needed files, a restore\n"
+    "      pattern selected nothing, or a restored file was refused\n"
     "      (--list, --check: stopped at arj's volume prompt or by Ctrl+C)\n"
     "  11  FATAL: arj reported a fatal error, or could not be run\n"
     "  12  DSKFULL: disk full or disk write error (also: a failed flush)\n"
@@ -139,9 +166,10 @@ int print_info(const std::string& text) {
 // directory said as such.
 int print_drives() {
   for (char letter : mapped_letters()) {
-    std::string root = drive_root(letter);
+    bool directory = drive_kind(letter) == DriveKind::directory;
+    std::string root = directory ? drive_root(letter) : drive_media_words(letter);
     std::string line = std::string(1, letter) + ":  " + printable(root) + "  (" + printable(drive_origin(letter)) + ")";
-    if (!host_directory_exists(root)) line += "  missing: not a directory";
+    if (std::string why = drive_unusable_reason(letter); !why.empty()) line += "  unusable: " + why;
     std::printf("%s\n", line.c_str());
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
@@ -168,6 +196,7 @@ int main(int argc, char** argv) {
     case OptionsAction::list:
     case OptionsAction::check:
     case OptionsAction::drives:
+    case OptionsAction::restore:
       break;
   }
 
@@ -198,9 +227,10 @@ int main(int argc, char** argv) {
     platform_map_drives(conf_drives, options.drives);
     return print_drives();
   }
-  if (options.action != OptionsAction::run) {  // --list, --check: no screen, no job
+  if (options.action == OptionsAction::list || options.action == OptionsAction::check) {  // no screen, no job
     platform_map_drives(conf_drives, options.drives);
-    int status = options.action == OptionsAction::list ? list_set(options.inspect_drive) : check_set(options.inspect_drive);
+    int status = options.action == OptionsAction::list ? list_set(options.inspect_drive, options.arguments)
+                                                       : check_set(options.inspect_drive);
     end_inspection();
     return status;
   }
@@ -210,14 +240,27 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
-  // a command-line backup's target drive is checked before any screen
-  if (size_t blank = options.tail.find(' '); blank != std::string::npos && blank + 1 < options.tail.size()) {
-    char target = options.tail[blank + 1];
+  RestoreChoice choice{.patterns = {}, .rule = options.overwrite};
+  confirmation_preset = options.yes;
+  if (options.action == OptionsAction::restore) {
+    command_line_restore = true;
+    target_drive = std::string(1, options.inspect_drive);
+    host_path = options.arguments.empty() ? kDefaultHostPath : options.arguments[0];
+    if (options.arguments.size() > 1) choice.patterns.assign(options.arguments.begin() + 1, options.arguments.end());
+    options.tail.clear();
+  }
+  set_restore_choice(choice);
+  // a command-line backup's target drive (a restore's source drive) is
+  // checked before any screen
+  char target = options.action == OptionsAction::restore ? options.inspect_drive : 0;
+  if (size_t blank = options.tail.find(' '); !target && blank != std::string::npos && blank + 1 < options.tail.size())
+    target = options.tail[blank + 1];
+  {
     if ((target >= 'A' && target <= 'Z') || (target >= 'a' && target <= 'z')) {
       platform_map_drives(conf_drives, options.drives);
       std::string reason = drive_unusable_reason(target);
       if (!reason.empty()) {
-        report_usage_error("the target drive " + reason);
+        report_usage_error((options.action == OptionsAction::restore ? "the source drive " : "the target drive ") + reason);
         print_exit_notes();
         return kExitUsage;
       }

@@ -9,10 +9,12 @@
 #include "platform/dos/files.h"
 #include "platform/dos/interpreter.h"
 #include "platform/host/held_signal.h"
+#include "platform/media/media_staging.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/exit_notes.h"
 #include "platform/sets/job_lock.h"
+#include "platform/sets/restore_choice.h"
 
 void reset_program_state() {
   console_reset();
@@ -20,6 +22,7 @@ void reset_program_state() {
   speaker_reset();
   files_reset();
   job_locks_reset();
+  media_reset();  // before the drives: it unstages its drive
   drives_reset();
   interpreter_reset();
   static ArjRun arj_run;  // fresh for each, as each job's is
@@ -28,6 +31,7 @@ void reset_program_state() {
   errors_reset();
   clear_exit_notes();
   clear_termination_signal();
+  set_restore_choice(RestoreChoice{});  // the whole set, arj's questions
   clear_state();
 }
 

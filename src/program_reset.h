@@ -7,7 +7,8 @@
 // Each platform file's reset, then the state of the steps and the job:
 // console, keyboard, speaker, files, job locks, drives, interpreter (with
 // the job's arj runner registered again, as each job does), errors, exit
-// notes, a held signal, the program's state.
+// notes, a held signal, the restore's patterns and rule, the program's
+// state.
 void reset_program_state();
 // The headless settings the tests and the benchmarks run with: no
 // animation pauses, the speaker recorded, the clock fixed.

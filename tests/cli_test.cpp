@@ -141,11 +141,25 @@ const OptionCase kOptionCases[] = {
      "keepsake: options go before the arguments, and no argument begins with '-': --"},
     {{"-"}, OptionsAction::usage_error, "", "keepsake: options go before the arguments, and no argument begins with '-': -"},
     // --drive's value
-    {{"--drive", "A"}, OptionsAction::usage_error, "", "keepsake: --drive takes a drive letter, '=' and a directory: A"},
+    {{"--drive", "A"}, OptionsAction::usage_error, "", "keepsake: --drive takes a drive letter, '=' and a directory, a floppy image or a disk device: A"},
     {{"--drive", "1=/tmp"}, OptionsAction::usage_error, "",
-     "keepsake: --drive takes a drive letter, '=' and a directory: 1=/tmp"},
-    {{"--drive=A=/no/such/dir"}, OptionsAction::usage_error, "", "keepsake: not a directory: /no/such/dir"},
-    {{"-V", "--drive", "A=/no/such/dir"}, OptionsAction::usage_error, "", "keepsake: not a directory: /no/such/dir"},
+     "keepsake: --drive takes a drive letter, '=' and a directory, a floppy image or a disk device: 1=/tmp"},
+    {{"--drive=A=/no/such/dir"}, OptionsAction::usage_error, "", "keepsake: not a directory, a floppy image (a regular file) or a disk (a block device): /no/such/dir"},
+    {{"-V", "--drive", "A=/no/such/dir"}, OptionsAction::usage_error, "", "keepsake: not a directory, a floppy image (a regular file) or a disk (a block device): /no/such/dir"},
+    // --restore, --overwrite, --yes, --list's patterns
+    {{"--restore", "a"}, OptionsAction::restore, "", ""},
+    {{"--yes", "--overwrite=older", "--restore=A:", "C:\\NEW", "DATA\\*.DAT"}, OptionsAction::restore, "C:\\NEW DATA\\*.DAT", ""},
+    {{"--list", "A", "DATA\\*.DAT", "X"}, OptionsAction::list, "DATA\\*.DAT X", ""},
+    {{"--yes", "C:\\CV30", "A", "1440"}, OptionsAction::run, "C:\\CV30 A 1440", ""},
+    {{"--overwrite", "never"}, OptionsAction::run, "", ""},  // for the menu's restore
+    {{"--overwrite=newer", "--restore", "A"}, OptionsAction::usage_error, "",
+     "keepsake: --overwrite takes ask, older, never or always: newer"},
+    {{"--restore", "AB"}, OptionsAction::usage_error, "", "keepsake: --restore takes a drive letter (A or A:): AB"},
+    {{"--restore", "A", "--list", "A"}, OptionsAction::usage_error, "", "keepsake: --list cannot go with --restore"},
+    {{"--yes"}, OptionsAction::usage_error, "",
+     "keepsake: --yes answers the confirmation of a command-line backup or --restore; the menu has none"},
+    {{"--yes", "--list", "A"}, OptionsAction::usage_error, "", "keepsake: --yes cannot go with --list"},
+    {{"--check", "A", "X"}, OptionsAction::usage_error, "", "keepsake: --check takes no arguments after the options: X"},
 };
 
 // read_options on the words, with what it wrote on standard error.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,16 +19,56 @@ struct CompletionCase {
 };
 }  // namespace
 
+// The patterns of --restore and --list: the paths of the set on the drive,
+// from the real program's --list of a set the real program made.
+TEST(BashCompletion, PatternsFromTheSetOnTheDrive) {
+  if (access(kBashCompletion, R_OK) != 0) GTEST_SKIP() << "bash-completion is not installed";
+  if (shell("command -v arj >/dev/null") != 0) GTEST_SKIP() << "arj is not installed";
+  TempDir root;
+  make_dirs(root / "c/CV30/DATA");
+  make_dirs(root / "a");
+  write_file(root / "c/CV30/DATA/LEDGER.DAT", "ledger");
+  write_file(root / "c/CV30/DATA/NOTES.TXT", "notes");
+  write_file(root / "c/CV30/TOP.INI", "top");
+  ASSERT_EQ(shell("cd " + root.path() + " && printf Y | " + keepsake(root) + " 'C:\\CV30' A 1440 >/dev/null 2>&1"), 0);
+  std::string bin = KEEPSAKE_BINARY;
+  std::string dir = bin.substr(0, bin.rfind('/'));
+  write_file(root / "lines", "keepsake --drive A=" + (root / "a") + " --restore A 'C:\\CV30' DATA\\\\L\n" +  // DATA\\L as typed
+                                 "keepsake --drive A=" + (root / "a") + " --list A d\n" +
+                                 "keepsake --drive A=" + (root / "a") + " --restore A \n");
+  std::string out;
+  ASSERT_EQ(shell("env -i PATH=" + dir + ":\"$PATH\" HOME=" + root.path() + " bash " + KEEPSAKE_SOURCE_DIR +
+                      "/tests/completion.bash " + KEEPSAKE_SOURCE_DIR + "/data/completion/keepsake <" + (root / "lines"),
+                  &out),
+            0)
+      << out;
+  std::vector<std::string> got = lines_of(out);
+  ASSERT_EQ(got.size(), 3u) << out;
+  EXPECT_EQ(got[0], "DATA\\\\LEDGER.DAT");  // a reply the shell reads back as DATA\LEDGER.DAT
+  std::vector<std::string> listed = split_words(got[1]);
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"DATA", "DATA\\\\LEDGER.DAT", "DATA\\\\NOTES.TXT"})) << got[1];
+  EXPECT_EQ(got[2], "") << "the host path is not a pattern";
+}
+
 TEST(BashCompletion, OptionsDrivesAndSizes) {
   if (access(kBashCompletion, R_OK) != 0) GTEST_SKIP() << "bash-completion is not installed";
   TempDir root;
   make_dirs(root / "drive/sub");
+  write_file(root / "drive/set1.img", "");
+  write_file(root / "drive/notes.txt", "");
   write_file(root / "dosbox.conf",
              "[sdl]\nmount x /not/autoexec\n[autoexec]\nmount d /srv/cd\n@MOUNT -t floppy a: /media/floppy\n"
-             "imgmount e game.iso -t iso\nmount -u f\n");
+             "imgmount e game.iso -t iso\nmount -u f\nimgmount g disk1.img -t floppy\n");
   const std::vector<CompletionCase> cases = {
       // options, only before the first argument
-      {"keepsake -", "--check --dosbox-conf --drive --drives --help --list --version -h -V --"},
+      {"keepsake -", "--check --dosbox-conf --drive --drives --help --list --overwrite --restore --version --yes -h -V --"},
+      {"keepsake --re", "--restore"},
+      {"keepsake --restore ", "B C"},
+      {"keepsake --drive A=@/drive --restore=", "A B C"},
+      {"keepsake --overwrite ", "ask older never always"},
+      {"keepsake --overwrite=o", "older"},
+      {"keepsake --yes --overwrite=never --restore b", "B"},
       {"keepsake --d", "--dosbox-conf --drive --drives"},
       {"keepsake 'C:\\CV30' -", ""},
       {"keepsake --help ", ""},
@@ -35,8 +76,10 @@ TEST(BashCompletion, OptionsDrivesAndSizes) {
       // back only what follows the last '=')
       {"keepsake --drive b", "B="},
       {"keepsake --drive=", "A= B= C= D= E= F= G= H= I= J= K= L= M= N= O= P= Q= R= S= T= U= V= W= X= Y= Z="},
-      {"keepsake --drive A=@/drive/s", "@/drive/sub/"},
-      {"keepsake --drive=A=@/drive/s", "@/drive/sub/"},
+      {"keepsake --drive A=@/drive/s", "@/drive/sub/ @/drive/set1.img"},
+      {"keepsake --drive=A=@/drive/s", "@/drive/sub/ @/drive/set1.img"},
+      {"keepsake --drive A=@/drive/n", ""},
+      {"keepsake --drive A=/dev/loop-contr", ""},
       // --dosbox-conf FILE
       {"keepsake --dosbox-conf @/dos", "@/dosbox.conf"},
       {"keepsake --dosbox-conf=@/dos", "@/dosbox.conf"},
@@ -44,7 +87,7 @@ TEST(BashCompletion, OptionsDrivesAndSizes) {
       {"keepsake 'C:\\CV30' ", "B C"},
       {"keepsake 'C:\\CV30' b", "B"},
       {"keepsake --drive A=@/drive --drive=e=@/drive 'C:\\CV30' ", "A B C E"},
-      {"keepsake --dosbox-conf @/dosbox.conf 'C:\\CV30' ", "A B C D"},
+      {"keepsake --dosbox-conf @/dosbox.conf 'C:\\CV30' ", "A B C D G"},
       {"keepsake -- -x ", "B C"},
       // --list DRIVE, --check DRIVE: the mapped letters, then nothing
       {"keepsake --list ", "B C"},

@@ -68,10 +68,14 @@ const MountCase kMountCases[] = {
     // lists the drives into A:\M.TXT: maps nothing
     {"mount > A:\\M.TXT", 0, "", ""},
     {"mount", 0, "", ""},
-    // mounts a disk image, which is no directory here
+    // mounts a disk image: a floppy image is a drive (FAT media), others are not
     {"imgmount d ~/cd.iso -t iso", 0, "", "imgmount ignored"},
-    {"IMGMOUNT A floppy.img -t floppy", 0, "", "imgmount ignored"},
+    {"IMGMOUNT A floppy.img -t floppy", 'A', "/home/keeper/games/floppy.img", ""},
+    {"imgmount a: ~/disks/b1.img -t FLOPPY > nul", 'A', "/home/keeper/disks/b1.img", ""},
     {"imgmount 2 hdd.img -size 512,63,16,142", 0, "", "imgmount ignored"},
+    {"imgmount a hdd.img", 0, "", "imgmount ignored"},
+    // "Using multiple files is only supported for cue/iso images": A: stays free
+    {"imgmount a b1.img b2.img -t floppy", 0, "", "imgmount A: of several floppy images passed over"},
     // shows its usage or an error, and mounts nothing
     {"mount c", 0, "", "mount C: without a directory passed over"},
     {"mount -t floppy a", 0, "", "mount A: without a directory passed over"},

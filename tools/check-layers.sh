@@ -12,6 +12,7 @@ rooms=(
   platform/console  # the console, its terminal, the keyboard, the speaker
   platform/dos      # drives, DOS names, numbered files, the command interpreter
   platform/sets     # a drive's set and a job's bookkeeping: volumes, locks, staging
+  platform/media    # FAT media (images, disks) through mtools: capacity, copies out and in, bad media
   platform/arj      # arj's command lines, exit codes, questions and reports
   platform/cli      # the program's own command line and the DOSBox configuration
   control           # dispatcher, state, error handlers

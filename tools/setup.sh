@@ -4,7 +4,7 @@
 # clang and the packaging tools).
 set -euo pipefail
 need=()
-for pkg in cmake ninja-build g++ pkg-config libgtest-dev libncurses-dev arj tmux bash-completion strace dosbox "$@"; do
+for pkg in cmake ninja-build g++ pkg-config libgtest-dev libncurses-dev arj tmux bash-completion strace dosbox mtools "$@"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then

@@ -2,6 +2,7 @@
 
 std::string host_path, host_drive, host_dir, target_drive, volume_size, start_drive, start_dir;
 const char* const kDefaultHostPath = "C:\\CV30";
+bool command_line_restore = false, confirmation_preset = false;
 
 void clear_state() {
   host_path.clear();
@@ -11,4 +12,5 @@ void clear_state() {
   volume_size.clear();
   start_drive.clear();
   start_dir.clear();
+  command_line_restore = confirmation_preset = false;
 }

@@ -13,4 +13,10 @@ extern std::string start_dir;
 
 extern const char* const kDefaultHostPath;  // C:\CV30
 
+// A command-line restore (keepsake --restore): host_path and target_drive
+// are given, and its confirmation comes first. confirmation_preset: --yes,
+// the one confirmation answered Y when standard input is not a terminal.
+extern bool command_line_restore;
+extern bool confirmation_preset;
+
 void clear_state();  // tests

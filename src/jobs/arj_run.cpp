@@ -14,7 +14,9 @@
 #include "platform/host/held_signal.h"
 #include "platform/runtime/exit_notes.h"
 #include "platform/runtime/text.h"
+#include "platform/arj/arj_headers.h"
 #include "platform/sets/arj_work_dir.h"
+#include "platform/sets/restore_choice.h"
 #include "platform/sets/staging.h"
 #include "platform/sets/top_watch.h"
 #include "platform/sets/tree_check.h"
@@ -118,6 +120,52 @@ ChildResult run_backup_arj(const std::vector<std::string>& dos_args, std::vector
   return r;
 }
 
+// The names the volumes on the drive of the set at dos_archive hold, as
+// far as their headers can be read (one disk at a time: the first only).
+std::vector<std::string> stored_names(const std::string& dos_archive) {
+  std::vector<std::string> names;
+  VolumeSet set;
+  std::string why, comment;
+  if (dos_archive.size() < 2 || dos_archive[1] != ':' || !find_volume_set(ucase(dos_archive.substr(0, 1))[0], set, why))
+    return names;
+  for (const std::string& v : set.names) {
+    std::vector<ArjName> in;
+    read_arj_names(set.dir + "/" + v, comment, in);
+    for (const ArjName& n : in) names.push_back(n.name);
+  }
+  return names;
+}
+
+// A restore of some entries only: arj is handed, after its target, the
+// patterns that extract just those, so that it reads no more than it must.
+void add_restore_patterns(const std::vector<std::string>& dos_args, std::vector<std::string>& arj_names) {
+  const std::vector<std::string>& patterns = restore_choice().patterns;
+  if (patterns.empty()) return;
+  std::string archive;
+  for (const std::string& a : dos_args)
+    if (a.size() > 12 && a[1] == ':' && same_in_any_case(a.substr(a.size() - 12), "keepsake.000")) archive = a;
+  // only a directory part needs the set's own spelling
+  bool dir_part = false;
+  for (const std::string& p : patterns) dir_part = dir_part || p.find_first_of("\\/") != std::string::npos;
+  std::vector<std::string> names = dir_part ? stored_names(archive) : std::vector<std::string>{};
+  for (const std::string& p : patterns)
+    for (const std::string& a : arj_patterns_for(p, names)) arj_names.push_back(a);
+}
+
+// Each pattern that selects nothing arj extracted, named; true when any.
+bool name_unmatched_patterns() {
+  std::vector<std::string> staged = staged_entry_names();
+  bool any = false;
+  for (const std::string& p : restore_choice().patterns) {
+    bool matched = false;
+    for (const std::string& n : staged) matched = matched || restore_pattern_selects(p, n);
+    if (matched) continue;
+    add_exit_note("nothing in the set matches " + p);
+    any = true;
+  }
+  return any;
+}
+
 // A restore (or any other command): an extract goes into a staging
 // directory of its target, which the job finishes once it has seen the
 // outcome; whether the extraction was whole is the job's to read.
@@ -125,16 +173,19 @@ ChildResult run_other_arj(const std::vector<std::string>& dos_args, const std::v
                           ArjRun& run) {
   std::string why;
   int stage = -1;
+  std::vector<std::string> names;
   if (same_in_any_case(host_args[0], "x")) {
     if ((stage = begin_staging(host_args.back(), dos_args.back(), why)) < 0) return refuse(why);
     run.staged = true;
+    add_restore_patterns(dos_args, names);
   }
   new_set_inherited(true);
-  ChildResult r = run_archiver(host_args, stage);
+  ChildResult r = run_archiver(host_args, stage, names);
   new_set_inherited(false);
   run.arj = r;
   if (!r.started) return refuse(arj_not_started_reason(r));
   if (stage >= 0) run.extracted_whole = r.started && r.exit_code == 0 && !r.signal && !termination_signal();
+  if (stage >= 0 && r.started && !r.signal) run.unmatched = name_unmatched_patterns();
   return as_dos_arj(r);
 }
 

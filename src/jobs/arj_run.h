@@ -13,6 +13,7 @@ struct ArjRun {
   ChildResult arj;               // how arj itself ended (not started when it was not run)
   bool staged = false;           // a restore's staging directory was begun: the job finishes it
   bool extracted_whole = false;  // arj extracted the set whole into it
+  bool unmatched = false;        // a restore pattern selected nothing (each is named)
 };
 
 // From here on "ARJ" in a batch file (or a command line) runs arj for the

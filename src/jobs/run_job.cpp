@@ -11,9 +11,11 @@
 #include "jobs/log_record.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos_names.h"
+#include "platform/dos/drives.h"
 #include "platform/dos/files.h"
 #include "platform/dos/interpreter.h"
 #include "platform/host/child.h"
+#include "platform/media/media_staging.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/exit_notes.h"
 #include "platform/runtime/text.h"
@@ -221,6 +223,22 @@ struct JobArj {
 // One job: open the record, enter the host directory, tidy, write the
 // batch file, hold (a backup: build aside) the set, run, settle (a restore:
 // put the staged files in place; a backup: place the new set), finish.
+// Stages a drive of FAT media for the job (nothing for a directory): the
+// volume size is then what the media take.
+bool media_stage_for_job(char drive, bool backup, std::string& why) {
+  // in the root of the host drive, unless the job's tree is that root
+  // (the staging directory is then no part of it)
+  std::string root = trim(host_dir).empty() ? media_inspection_root() : drive_root(host_drive.empty() ? 'C' : host_drive[0]);
+  if (!media_stage(drive, backup ? MediaUse::backup : MediaUse::restore, root, why)) return false;
+  std::string size;
+  if (backup && !media_volume_size(drive, volume_size, size, why)) {
+    media_unstage(drive);
+    return false;
+  }
+  if (backup) volume_size = size;
+  return true;
+}
+
 Step run_job(JobKind kind) {
   bool backup = kind == JobKind::backup;
   char drive = ucase(target_drive).empty() ? 0 : ucase(target_drive)[0];
@@ -231,7 +249,11 @@ Step run_job(JobKind kind) {
   open_the_record(kind);
   JobArj job;
   bool in_host_dir = enter_the_host_directory(kind);
-  bool ready = tidy(drive, in_host_dir);
+  // A drive of FAT media: the job runs in a staging directory standing in for it.
+  std::string job_size = volume_size, why;
+  bool staged = !in_host_dir || media_stage_for_job(drive, backup, why);
+  if (!staged) add_exit_note(why + "; nothing was run");
+  bool ready = staged && tidy(drive, in_host_dir);
   if (ready) write_the_batch_file(kind);
   NewSet set;
   if (ready && backup) ready = build_the_new_set_aside(drive, set);
@@ -242,7 +264,16 @@ Step run_job(JobKind kind) {
   JobOutcome outcome = outcome_of(batch);
   if (set.held) outcome = settle_the_new_set(drive, set.previous_volumes, job.arj.arj, outcome);
   if (outcome == JobOutcome::ALLOK) outcome = placed;
-  report_outcome(once_on_the_disk(outcome));
+  if (outcome == JobOutcome::ALLOK && job.arj.unmatched) outcome = JobOutcome::WARNING;
+  outcome = once_on_the_disk(outcome);
+  // only a set written whole and tested goes onto the media
+  if (set.held && (outcome == JobOutcome::ALLOK || outcome == JobOutcome::WARNING) && !media_write_set(drive, why)) {
+    add_exit_note(why);
+    outcome = JobOutcome::FATAL;
+  }
+  media_unstage(drive);
+  volume_size = job_size;
+  report_outcome(outcome);
 }
 }  // namespace
 

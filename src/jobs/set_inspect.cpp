@@ -10,9 +10,11 @@
 #include <cstdio>
 
 #include "platform/host/held_signal.h"
+#include "platform/media/media_staging.h"
 #include "platform/runtime/exit_notes.h"
 
 void end_inspection() {
+  media_unstage_all();  // the volumes copied off FAT media, removed
   std::fflush(stdout);
   print_exit_notes();
   if (int sig = termination_signal()) {

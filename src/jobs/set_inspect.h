@@ -6,13 +6,17 @@
 // nothing.
 #pragma once
 #include <string>
+#include <vector>
 
 // Prints what the set on drive holds on standard output, one line per
 // entry ("YYYY-MM-DD HH:MM:SS", the size in 12 columns or "<DIR>", the DOS
 // path; a size ending in '+' is what the volumes read hold of an entry
 // that goes on beyond them) and a summary line; what keeps the set from
-// being whole goes to standard error. Returns the exit status.
-int list_set(char drive);
+// being whole goes to standard error. With patterns (DOS paths with arj's
+// wildcards, as a restore takes them), only the entries they select are
+// listed and counted; a pattern that selects nothing is named on standard
+// error and makes a whole set's status WARNING. Returns the exit status.
+int list_set(char drive, const std::vector<std::string>& patterns = {});
 // Tests every volume and every entry's CRC; prints one line on standard
 // output saying whether the set is whole, and if not, why. Returns the
 // exit status.

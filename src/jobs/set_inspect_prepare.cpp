@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/dos/drives.h"
+#include "platform/media/media_staging.h"
 #include "platform/runtime/exit_notes.h"
 #include "platform/sets/job_lock.h"
 
@@ -18,6 +19,11 @@ Prepared prepare_inspection(char drive) {
   }
   if (!drive_mapped(drive)) {
     p.refused = {kExitNoSet, "There is no set on " + d + " (drive " + d + " is not mapped)."};
+    return p;
+  }
+  // FAT media: the volumes are copied off them first, and read there
+  if (!media_stage(drive, MediaUse::inspect, media_inspection_root(), why)) {
+    p.refused = {kExitNoSet, "There is no set that can be read on " + d + ": " + why + "."};
     return p;
   }
   if (std::string left = target_bookkeeping_state(drive); !left.empty()) add_exit_note(left);

@@ -11,11 +11,13 @@
 #include "platform/console/keyboard.h"
 #include "platform/console/scan_codes.h"
 #include "platform/dos/files.h"
+#include "platform/media/media_staging.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/exit_notes.h"
 #include "platform/runtime/program_end.h"
 #include "platform/runtime/text.h"
 #include "platform/sets/job_lock.h"
+#include "platform/sets/restore_choice.h"
 #include "platform/sets/set_summary.h"
 #include "platform/sets/volume_set.h"
 #include "ui/one_key_prompt.h"
@@ -31,6 +33,7 @@ struct Dialog {
   bool size_line;             // the size of the target drive on row 13
   int further_ignored_code;   // ignored besides the common ones
   bool escape_ignored;
+  bool command_line;          // a command-line run's: --yes may answer it
 };
 
 // Takes the locks of the directories, or ends the program: another job
@@ -73,6 +76,17 @@ void refuse_unusable_exclusion_list() {
   end_program(kExitExclusionList);
 }
 
+// A job on FAT media (floppy images, a disk) never starts on media it
+// cannot use (no FAT, too small for the size, read-only, mounted, open in
+// another process, mtools missing): refused before its confirmation.
+void refuse_unfit_media_or_end(const std::string& drive, bool backup, const std::string& size) {
+  char letter = ucase(drive).empty() ? 0 : ucase(drive)[0];
+  std::string why;
+  if (!letter || media_fit_for_job(letter, backup, size, why)) return;
+  add_exit_note(why + "; nothing was changed");
+  end_program(kExitBadMedia);
+}
+
 bool yes_or_no(const std::string& key) { return trim(key) == "Y" || trim(key) == "N"; }
 
 void bracketed(int row, const std::string& inner) {
@@ -107,6 +121,7 @@ void show_set_to_replace(const std::string& drive) {
 
 Step run_dialog(const Dialog& d, std::string& path, std::string& drive, std::string& size) {
   if (d.job == run_backup_job) refuse_unusable_exclusion_list();
+  refuse_unfit_media_or_end(drive, d.job == run_backup_job, size);
   cls();
   show_screen(*d.image, 0);
   arm_error_handler(d.handler);
@@ -147,6 +162,12 @@ Step run_dialog(const Dialog& d, std::string& path, std::string& drive, std::str
                       .erase_in_black = true,
                       .accepts = yes_or_no};
   prompt.ignored_codes.push_back(d.further_ignored_code);
+  // --yes: the one confirmation of an unattended run is answered Y
+  if (confirmation_preset && !keyboard_reads_terminal() && d.command_line) {
+    locate(prompt.row, prompt.col);
+    print_text("Y", true);
+    return Step{d.job};
+  }
   if (trim(run_one_key_prompt(prompt)) == "Y") return Step{d.job};
   return back_to_menu(path);
 }
@@ -172,20 +193,32 @@ void probe_host_dir() {
 Step confirm_backup(std::string& path, std::string& drive, std::string& size) {
   static const Dialog d{.image = &backup_confirm_screen, .handler = interactive_error_handler, .job = run_backup_job,
                         .path_row = 12, .drive_row = 16, .size_line = false,
-                        .further_ignored_code = kScanF11, .escape_ignored = true};
+                        .further_ignored_code = kScanF11, .escape_ignored = true, .command_line = false};
   return run_dialog(d, path, drive, size);
 }
 
 Step confirm_command_line_backup(std::string& path, std::string& drive, std::string& size) {
   static const Dialog d{.image = &backup_confirm_screen, .handler = command_line_error_handler, .job = run_backup_job,
                         .path_row = 12, .drive_row = 16, .size_line = true,
-                        .further_ignored_code = kScanCtrlCentre, .escape_ignored = false};
+                        .further_ignored_code = kScanCtrlCentre, .escape_ignored = false, .command_line = true};
+  return run_dialog(d, path, drive, size);
+}
+
+Step confirm_command_line_restore(std::string& path, std::string& drive, std::string& size) {
+  static const Dialog d{.image = &restore_confirm_screen, .handler = command_line_error_handler, .job = run_restore_job,
+                        .path_row = 16, .drive_row = 12, .size_line = false,
+                        .further_ignored_code = kScanAltLeft, .escape_ignored = false, .command_line = true};
+  std::string why;
+  if (!make_restore_directory(path, why)) {
+    add_exit_note(why + "; nothing was changed");
+    end_program(kExitPathError);
+  }
   return run_dialog(d, path, drive, size);
 }
 
 Step confirm_restore(std::string& path, std::string& drive, std::string& size) {
   static const Dialog d{.image = &restore_confirm_screen, .handler = interactive_error_handler, .job = run_restore_job,
                         .path_row = 16, .drive_row = 12, .size_line = false,
-                        .further_ignored_code = kScanAltLeft, .escape_ignored = true};
+                        .further_ignored_code = kScanAltLeft, .escape_ignored = true, .command_line = false};
   return run_dialog(d, path, drive, size);
 }

@@ -24,6 +24,10 @@ Step program_start() {
   job_locks_reset();  // a restart holds nothing a dialog took
   capture_start_directory();
   command_tail = ucase(command_tail_text());
+  if (command_line_restore) {
+    split_host_path(host_path);
+    return Step{[] { return confirm_command_line_restore(host_path, target_drive, volume_size); }};
+  }
   if (command_tail.empty()) return Step{show_title};
   parse_command_line();
   return Step{[] { return confirm_command_line_backup(host_path, target_drive, volume_size); }};
@@ -43,6 +47,16 @@ void capture_start_directory() {
   // the step is passed over and start_dir keeps its value
   mid(start_dir, g_start_line, 4, static_cast<int>(g_start_line.size()) - 3);
   start_dir = trim(ucase(start_dir));
+}
+
+void split_host_path(std::string& path) {
+  path = trim(ucase(path));
+  while (path.size() > 3 && path.back() == '\\') path.pop_back();
+  std::string token = path;
+  if (!token.empty() && token.back() == '\\') token.back() = ' ';
+  host_drive = left(token, 2);
+  mid(host_dir, token, 4, static_cast<int>(token.size()) - 3);
+  host_dir = trim(host_dir);
 }
 
 void parse_command_line() {

@@ -28,6 +28,10 @@ Step enter_restore_path();
 Step confirm_backup(std::string& path, std::string& drive, std::string& size);
 Step confirm_command_line_backup(std::string& path, std::string& drive, std::string& size);
 Step confirm_restore(std::string& path, std::string& drive, std::string& size);
+// keepsake --restore: the host directory made when it is missing (its
+// parent there), then the restore's confirmation, ending as the
+// command-line backup's does.
+Step confirm_command_line_restore(std::string& path, std::string& drive, std::string& size);
 
 // Creates host_drive\host_dir\TEST.TMP as file 7 and closes it; a failure
 // goes to the armed error handler.

@@ -170,13 +170,14 @@ bool arj_host_arguments(const std::vector<std::string>& dos_args, ConvertedLists
   return true;
 }
 
-ChildResult run_archiver(std::vector<std::string> host_args, int stage_fd) {
+ChildResult run_archiver(std::vector<std::string> host_args, int stage_fd, const std::vector<std::string>& names) {
   ChildOptions options;
   options.feed_answers = true;
   if (stage_fd >= 0) {
     host_args.back() = "./";
     options.dir_fd = stage_fd;
   }
+  host_args.insert(host_args.end(), names.begin(), names.end());
   ChildResult r = run_child("arj", host_args, options);
   if (r.started && (r.exit_code != 0 || r.signal)) add_exit_note(how_arj_ended(r));
   return r;

@@ -146,12 +146,47 @@ struct Reader {
     return args;
   }
 
+  // "imgmount a floppy.img -t floppy": a floppy image is a drive (FAT media,
+  // read and written through mtools). DOSBox 0.74 takes one image per
+  // floppy line ("Using multiple files is only supported for cue/iso
+  // images"); an image of another type (iso, hdd) is passed over.
   void imgmount(const std::string& text, const std::vector<std::string>& w) {
-    note("imgmount ignored (a disk image is not a drive here): " + text);
-    std::vector<std::string> args = operands("imgmount", w, nullptr);
+    std::string type;
+    std::vector<std::string> args;
+    for (size_t i = 1; i < w.size(); ++i) {
+      std::string opt = lower(w[i]);
+      if (opt.size() > 1 && opt[0] == '-') {
+        if (takes_value(opt) && i + 1 < w.size()) {
+          if (opt == "-t") type = lower(w[i + 1]);
+          ++i;
+        }
+      } else {
+        args.push_back(w[i]);
+      }
+    }
     char l = args.empty() ? 0 : drive_letter(args[0]);
-    // an image on a free letter takes it (a drive number, "imgmount 2 ...", takes none)
-    if (l && slot(l).kind == Slot::free) slot(l) = {Slot::image, line};
+    if (type != "floppy" || !l || args.size() < 2) {
+      note("imgmount ignored (only a floppy image, imgmount A: FILE -t floppy, is a drive here): " + text);
+      // an image on a free letter takes it (a drive number, "imgmount 2 ...", takes none)
+      if (l && slot(l).kind == Slot::free && args.size() >= 2) slot(l) = {Slot::image, line};
+      return;
+    }
+    std::string drive = std::string(1, l) + ":";
+    if (args.size() > 2) {
+      note("imgmount " + drive + " of several floppy images passed over (DOSBox takes several files only for " +
+           "cue/iso images; one imgmount line per floppy image): " + text);
+      return;
+    }
+    const Slot& taken = slot(l);
+    if (taken.kind != Slot::free) {
+      note("drive " + drive + " is already mounted" +
+           (taken.kind == Slot::dosbox ? std::string(" (DOSBox's own drive)")
+                                       : " (line " + std::to_string(taken.line) + ")") +
+           ", this imgmount is passed over: " + text);
+      return;
+    }
+    slot(l) = {Slot::image, line};
+    conf.mounts.push_back({l, host_path(args[1], working_dir, home), line});
   }
 
   void mount(const std::string& text, const std::vector<std::string>& w) {
@@ -173,7 +208,7 @@ struct Reader {
         note("drive " + drive + " is DOSBox's own drive, mount -u passed over: " + text);
         return;
       }
-      if (slot(l).kind == Slot::directory) std::erase_if(conf.mounts, [l](const DosboxMount& m) { return m.letter == l; });
+      if (slot(l).kind == Slot::directory || slot(l).kind == Slot::image) std::erase_if(conf.mounts, [l](const DosboxMount& m) { return m.letter == l; });
       slot(l) = {};
       return;
     }

@@ -2,7 +2,9 @@
 // [autoexec] section: the "mount" lines ("mount c ~/dos", "mount a
 // /media/floppy -t floppy", quoted paths, "~", "~user", paths relative to
 // DOSBox's working directory, as real DOSBox resolves them: not the
-// configuration's directory), in order.
+// configuration's directory), and the floppy images of "imgmount a
+// floppy.img -t floppy" lines (one image a line, as DOSBox 0.74 takes
+// them), in order.
 //
 // - The first mount of a letter wins: a later mount of a letter that is
 //   taken (by a mount, an imgmount, or Z:, DOSBox's own drive) is passed
@@ -22,7 +24,7 @@
 
 struct DosboxMount {
   char letter;      // upper case
-  std::string dir;  // host directory
+  std::string dir;  // host directory, or the floppy image of an imgmount line
   int line;
 };
 

@@ -18,7 +18,7 @@ char inspect_drive_letter(const std::string& arg) {
 }
 
 // getopt_long's answers for the options that have no short form.
-enum LongOnly { kDosboxConf = 256, kDrive, kList, kCheck, kDrives };
+enum LongOnly { kDosboxConf = 256, kDrive, kList, kCheck, kRestore, kOverwrite, kYes, kDrives };
 
 // The one table of options. A new option is a line here and a case in
 // read_options, and goes into --help, the manual page and the completion.
@@ -30,7 +30,10 @@ const option kLongOptions[] = {
     {"drives", no_argument, nullptr, kDrives},
     {"help", no_argument, nullptr, 'h'},
     {"list", required_argument, nullptr, kList},
+    {"overwrite", required_argument, nullptr, kOverwrite},
+    {"restore", required_argument, nullptr, kRestore},
     {"version", no_argument, nullptr, 'V'},
+    {"yes", no_argument, nullptr, kYes},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -40,7 +43,8 @@ const char kTryHelp[] = "Try 'keepsake --help' for more information.\n";
 Options failed(const std::string& what) {
   report_usage_error(what);
   return Options{
-      .action = OptionsAction::usage_error, .drives = {}, .dosbox_confs = {}, .tail = {}, .inspect_drive = 0};
+      .action = OptionsAction::usage_error, .drives = {}, .dosbox_confs = {}, .tail = {}, .inspect_drive = 0,
+      .arguments = {}, .overwrite = OverwriteRule::ask, .yes = false};
 }
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -61,7 +65,8 @@ Options read_options(int argc, char* const argv[]) {
   optind = 0;  // glibc: start afresh (a second call in one process)
   opterr = 1;
   const char* last_value = nullptr;
-  const char* inspect_option = nullptr;  // "--list" or "--check", once given
+  const char* inspect_option = nullptr;  // "--list", "--check" or "--restore", once given
+  bool overwrite_given = false;
   bool show_drives = false;
   for (;;) {
     int c = getopt_long(argc < 1 ? 1 : argc, args.data(), kShortOptions, kLongOptions, nullptr);
@@ -81,19 +86,31 @@ Options read_options(int argc, char* const argv[]) {
         last_value = optarg;
         std::string mapping = optarg;
         if (mapping.size() < 3 || mapping[1] != '=' || !is_letter(mapping[0]))
-          return failed("--drive takes a drive letter, '=' and a directory: " + mapping);
+          return failed("--drive takes a drive letter, '=' and a directory, a floppy image or a disk device: " +
+                        mapping);
         std::string dir = mapping.substr(2);
-        if (!host_directory_exists(dir)) return failed("not a directory: " + dir);
+        if (!host_drive_kind(dir))
+          return failed("not a directory, a floppy image (a regular file) or a disk (a block device): " + dir);
         o.drives.push_back({mapping[0], dir});
         break;
       }
       case kDrives:
         show_drives = true;
         break;
-      case kList:
-      case kCheck: {
+      case kOverwrite:
         last_value = optarg;
-        const char* name = c == kList ? "--list" : "--check";
+        overwrite_given = true;
+        if (!read_overwrite_rule(optarg, o.overwrite))
+          return failed(std::string("--overwrite takes ask, older, never or always: ") + optarg);
+        break;
+      case kYes:
+        o.yes = true;
+        break;
+      case kList:
+      case kCheck:
+      case kRestore: {
+        last_value = optarg;
+        const char* name = c == kList ? "--list" : c == kCheck ? "--check" : "--restore";
         if (inspect_option) return failed(std::string(name) + " cannot go with " + inspect_option);
         inspect_option = name;
         o.inspect_drive = inspect_drive_letter(optarg);
@@ -114,6 +131,7 @@ Options read_options(int argc, char* const argv[]) {
     if (!ended_by_dashes && argv[i][0] == '-')
       return failed(std::string("options go before the arguments, and no argument begins with '-': ") + argv[i]);
     o.tail += (o.tail.empty() ? "" : " ") + std::string(argv[i]);
+    o.arguments.push_back(argv[i]);
   }
   if (show_drives && o.action == OptionsAction::run) {
     if (inspect_option) return failed(std::string("--drives cannot go with ") + inspect_option);
@@ -121,9 +139,16 @@ Options read_options(int argc, char* const argv[]) {
     o.action = OptionsAction::drives;
     return o;
   }
+  bool restore = inspect_option && inspect_option[2] == 'r';
+  if (inspect_option && !restore && o.yes) return failed(std::string("--yes cannot go with ") + inspect_option);
+  if (inspect_option && !restore && overwrite_given)
+    return failed(std::string("--overwrite cannot go with ") + inspect_option);
+  if (o.yes && !restore && o.tail.empty())
+    return failed("--yes answers the confirmation of a command-line backup or --restore; the menu has none");
   if (inspect_option && o.action == OptionsAction::run) {
-    if (!o.tail.empty()) return failed(std::string(inspect_option) + " takes no arguments after the options: " + o.tail);
-    o.action = inspect_option[2] == 'l' ? OptionsAction::list : OptionsAction::check;
+    if (!o.tail.empty() && inspect_option[2] == 'c')
+      return failed(std::string(inspect_option) + " takes no arguments after the options: " + o.tail);
+    o.action = restore ? OptionsAction::restore : inspect_option[2] == 'l' ? OptionsAction::list : OptionsAction::check;
   }
   return o;
 }

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/sets/restore_choice.h"
+
 enum class OptionsAction {
   run,          // start the program with the drives and the tail
   help,         // -h, --help
@@ -18,6 +20,7 @@ enum class OptionsAction {
   list,         // --list DRIVE: what the set on the drive holds
   check,        // --check DRIVE: whether the set on the drive is whole
   drives,       // --drives: each mapped letter, its host directory and where it came from
+  restore,      // --restore DRIVE [HOST-PATH [PATTERN...]]: the restore, after its confirmation
   usage_error,  // already reported on standard error
 };
 
@@ -26,7 +29,10 @@ struct Options {
   std::vector<std::pair<char, std::string>> drives;  // --drive L=DIR, in order (the letter as typed)
   std::vector<std::string> dosbox_confs;             // --dosbox-conf FILE, in order
   std::string tail;                                  // the arguments joined by single blanks
-  char inspect_drive = 0;                            // --list, --check: the drive letter, upper case
+  char inspect_drive = 0;                            // --list, --check, --restore: the drive letter, upper case
+  std::vector<std::string> arguments;                // the arguments, one by one
+  OverwriteRule overwrite = OverwriteRule::ask;      // --overwrite=RULE
+  bool yes = false;                                  // --yes: the confirmation answered Y (input not a terminal)
 };
 
 // Reads argv (argv[0] is the program's name, never looked at). The whole
@@ -35,7 +41,10 @@ struct Options {
 // (getopt's own line or the reason, then the pointer to --help); otherwise
 // the first of -h and -V decides, and without them the program runs, or
 // lists or checks the set on a drive (--list DRIVE, --check DRIVE: one of
-// them, and no arguments after the options).
+// them, and no arguments after the options but --list's patterns), or
+// restores from it (--restore DRIVE, its arguments the host path and the
+// patterns). --overwrite goes with any restore; --yes with a command-line
+// backup or restore.
 Options read_options(int argc, char* const argv[]);
 
 // "keepsake: WHAT" and "Try 'keepsake --help' for more information." on

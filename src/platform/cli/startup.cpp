@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +40,12 @@ bool keep_standard_descriptors_open() {
   return true;
 }
 
+char host_drive_kind(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return 0;
+  return S_ISDIR(st.st_mode) ? 'd' : S_ISREG(st.st_mode) ? 'f' : S_ISBLK(st.st_mode) ? 'b' : 0;
+}
+
 bool host_directory_exists(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -54,8 +61,20 @@ void platform_map_drives(const std::vector<ConfDrive>& conf_drives,
   drives_reset();
   for (const ConfDrive& d : conf_drives) drive_map(d.letter, d.dir, d.origin);
   drives_from_environment();
-  for (const auto& [letter, dir] : drives) drive_map(letter, dir, "--drive");
+  // --drive A=b1.img --drive A=b2.img: the images of one drive, in order
+  std::string given(26, 0);
+  for (const auto& [letter, path] : drives) {
+    char l = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    bool more = given[l - 'A'] && drive_kind(l) == DriveKind::images && host_drive_kind(path) == 'f';
+    if (more) {
+      drive_add_image(l, path);
+    } else {
+      drive_map(l, path, "--drive");
+    }
+    given[l - 'A'] = 1;
+  }
 }
+
 
 bool drives_in_environment() {
   for (char** e = environ; e && *e; ++e) {

@@ -17,6 +17,9 @@ struct ConfDrive {
   std::string dir;
   std::string origin;
 };
+// What a --drive path is: 'd' a directory, 'f' a regular file (a floppy
+// image), 'b' a block device (a disk), 0 anything else or nothing.
+char host_drive_kind(const std::string& path);
 // Drives from a DOSBox configuration (conf_drives), then the environment,
 // then the given mappings (--drive), each overriding the one before.
 // Nothing else starts: no terminal, no keyboard.

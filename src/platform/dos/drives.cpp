@@ -20,6 +20,9 @@ struct DrivesState {
   std::map<char, std::string> roots;              // host directories, by drive letter
   std::map<char, std::vector<std::string>> dirs;  // each drive's current directory
   std::map<char, std::string> origins;            // where each mapping came from
+  std::map<char, DriveKind> kinds;                // media drives only
+  std::map<char, std::vector<std::string>> media; // their images or device
+  std::map<char, std::string> staged;             // the staging directory of a media drive in a job
   char current = 'C';
 };
 DrivesState g_drives;
@@ -37,10 +40,64 @@ std::string absolute(const std::string& dir) {
 
 void drives_reset() { g_drives = DrivesState{}; }
 
-void drive_map(char letter, const std::string& host_dir, const std::string& origin) {
+void drive_map(char letter, const std::string& host_path, const std::string& origin) {
   letter = upper(letter);
-  g_drives.roots[letter] = absolute(host_dir);
   g_drives.origins[letter] = origin;
+  g_drives.dirs[letter].clear();
+  g_drives.staged.erase(letter);
+  struct stat st {};
+  bool is_stat = stat(host_path.c_str(), &st) == 0;
+  if (is_stat && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) {
+    g_drives.kinds[letter] = S_ISREG(st.st_mode) ? DriveKind::images : DriveKind::device;
+    g_drives.media[letter] = {absolute(host_path)};
+    g_drives.roots[letter].clear();
+    return;
+  }
+  g_drives.kinds.erase(letter);
+  g_drives.media.erase(letter);
+  g_drives.roots[letter] = absolute(host_path);
+}
+
+void drive_add_image(char letter, const std::string& image) {
+  letter = upper(letter);
+  if (drive_kind(letter) != DriveKind::images) {
+    drive_map(letter, image);
+    return;
+  }
+  g_drives.media[letter].push_back(absolute(image));
+}
+
+DriveKind drive_kind(char letter) {
+  auto it = g_drives.kinds.find(upper(letter));
+  return it == g_drives.kinds.end() ? DriveKind::directory : it->second;
+}
+
+const std::vector<std::string>& drive_media_files(char letter) {
+  static const std::vector<std::string> none;
+  auto it = g_drives.media.find(upper(letter));
+  return it == g_drives.media.end() ? none : it->second;
+}
+
+std::string drive_media_words(char letter) {
+  const auto& files = drive_media_files(letter);
+  if (files.empty()) return "the directory " + drive_root(letter);
+  if (drive_kind(letter) == DriveKind::device) return "the disk in " + files[0];
+  std::string s = files.size() == 1 ? "the image " : "the images ";
+  for (size_t i = 0; i < files.size(); ++i) s += (i ? ", " : "") + files[i];
+  return s;
+}
+
+void drive_stage(char letter, const std::string& host_dir) {
+  letter = upper(letter);
+  g_drives.staged[letter] = absolute(host_dir);
+  g_drives.roots[letter] = g_drives.staged[letter];
+  g_drives.dirs[letter].clear();
+}
+
+void drive_unstage(char letter) {
+  letter = upper(letter);
+  if (!g_drives.staged.erase(letter)) return;
+  g_drives.roots[letter].clear();
   g_drives.dirs[letter].clear();
 }
 
@@ -83,7 +140,13 @@ std::string drive_unusable_reason(char letter) {
   std::string d = std::string(1, letter) + ":";
   if (!drive_mapped(letter)) return d + " is not mapped to a host directory";
   struct stat st {};
-  if (stat(drive_root(letter).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return d + " is " + drive_root(letter) + ", which is not a directory";
+  if (drive_kind(letter) != DriveKind::directory) {
+    for (const std::string& f : drive_media_files(letter))
+      if (stat(f.c_str(), &st) != 0) return d + " is " + f + ", which is missing";
+    return {};
+  }
+  if (stat(drive_root(letter).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return d + " is " + drive_root(letter) + ", which is not a directory";
   return {};
 }
 
@@ -92,6 +155,7 @@ bool drive_is_removable(char letter) {
   if (const char* listed = std::getenv("KEEPSAKE_REMOVABLE"))
     for (const char* c = listed; *c; ++c)
       if (upper(*c) == letter) return true;
+  if (drive_mapped(letter) && drive_kind(letter) != DriveKind::directory) return true;  // a disk of its own
   return drive_mapped(letter) && on_removable_media(drive_root(letter));
 }
 
@@ -145,6 +209,7 @@ void drives_start_from_working_directory() {
   char best = 0;
   size_t best_len = 0;
   for (const auto& [letter, root] : g_drives.roots) {
+    if (root.empty()) continue;  // media
     bool inside = cwd == root || (cwd.size() > root.size() && cwd.compare(0, root.size(), root) == 0 &&
                                   (root == "/" || cwd[root.size()] == '/'));
     if (inside && root.size() >= best_len) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include <cstdio>
 
@@ -23,7 +24,9 @@ TerminalHandover g_handover;  // none: standard output is no terminal drawn on
 // signals a program expects at their defaults are set so, none blocked.
 // It starts in dir_fd when that is not -1, and reads and writes the answer
 // feed's pipes when feed is given. 0, or the errno of the failure to start it.
-int start_program(const std::string& file, char** argv, int dir_fd, const AnswerFeed* feed, pid_t& pid) {
+int start_program(const std::string& file, char** argv, const ChildOptions& options, const AnswerFeed* feed,
+                  pid_t& pid) {
+  int dir_fd = options.dir_fd;
   int report[2];  // the child's errno, when it could not run the program
   if (pipe2(report, O_CLOEXEC) != 0) return errno;
   pid_t parent = getpid();
@@ -55,6 +58,9 @@ int start_program(const std::string& file, char** argv, int dir_fd, const Answer
     if (dir_fd >= 0 && fchdir(dir_fd) != 0) err = errno;
     if (!err && feed && (dup2(feed->program_in, STDIN_FILENO) < 0 || dup2(feed->program_out, STDOUT_FILENO) < 0))
       err = errno;
+    for (auto [from, to] : {std::pair{options.in_fd, STDIN_FILENO}, std::pair{options.out_fd, STDOUT_FILENO},
+                            std::pair{options.err_fd, STDERR_FILENO}})
+      if (!err && from >= 0 && dup2(from, to) < 0) err = errno;
     if (!err && prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) err = errno;
     // the parent may have died before the request was made: then no
     // signal will ever come, and the program must not start at all
@@ -101,7 +107,8 @@ ChildResult run_child(const std::string& file, const std::vector<std::string>& a
   argv.push_back(nullptr);
 
   std::fflush(stdout);  // what was printed comes before the program's output
-  if (g_handover.hand_over) g_handover.hand_over();
+  bool handed = options.in_fd < 0 && options.out_fd < 0 && options.err_fd < 0;
+  if (handed && g_handover.hand_over) g_handover.hand_over();
   // as system(3) does; a termination goes to the program, which then ends
   struct sigaction old_int {}, old_quit {};
   set_handler(SIGINT, SIG_IGN, &old_int);
@@ -113,7 +120,7 @@ ChildResult run_child(const std::string& file, const std::vector<std::string>& a
   bool feeding = options.feed_answers && !isatty(STDIN_FILENO) && answer_feed_open(feed);
   pid_t pid = 0;
   int rc = termination_signal() ? ECANCELED
-                         : start_program(file, argv.data(), options.dir_fd, feeding ? &feed : nullptr, pid);
+                         : start_program(file, argv.data(), options, feeding ? &feed : nullptr, pid);
   if (feeding) answer_feed_started(feed);  // only our ends stay open here
   if (rc != 0) {
     r.spawn_errno = rc;
@@ -148,6 +155,6 @@ ChildResult run_child(const std::string& file, const std::vector<std::string>& a
   // the program ended (a hang-up ends arj through its read a moment before
   // the signal arrives) still lets the job remove its scratch files and
   // complete its record; the next key read then ends the program by it.
-  if (g_handover.take_back) g_handover.take_back();
+  if (handed && g_handover.take_back) g_handover.take_back();
   return r;
 }

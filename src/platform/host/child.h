@@ -21,6 +21,12 @@ struct ChildOptions {
   // own, and each question it asks gets exactly one line of ours
   // (answer_feed), so that it never takes the answers meant for later ones.
   bool feed_answers = false;
+  // Standard input, output and error of the program when not -1 (the
+  // program gets copies; these stay open here). A program run so does not
+  // draw on the screen: the terminal is not handed over to it.
+  int in_fd = -1;
+  int out_fd = -1;
+  int err_fd = -1;
 };
 
 // file is looked up on PATH; argv[0] is file. A SIGTERM, SIGHUP or SIGPIPE

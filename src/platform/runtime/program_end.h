@@ -16,6 +16,7 @@ enum ExitStatus {
   kExitTargetInTree = 6,   // the target's root is the host directory or inside its tree
   kExitNotOurs = 7,        // a bookkeeping name on the target is not the program's own
   kExitExclusionList = 8,  // EXCLUDE.LST is there but cannot be used (a backup refused before its confirmation)
+  kExitBadMedia = 9,       // the target's FAT media cannot be used (refused before the confirmation)
   kExitWarning = 10,
   kExitFatal = 11,
   kExitDiskFull = 12,

@@ -25,6 +25,7 @@
 #include "platform/runtime/exit_notes.h"
 #include "platform/runtime/text.h"
 #include "platform/sets/job_names.h"
+#include "platform/sets/restore_choice.h"
 
 namespace {
 struct StagingState {
@@ -263,6 +264,33 @@ struct Mover {
     }
   }
 
+  // A file that is there: replaced or not, by the overwrite rule (ask:
+  // arj's question); false when the answers end it.
+  size_t kept = 0, restored = 0;  // left as they were; put in place
+  bool decide(const std::string& rel, const struct stat& staged, const struct stat& there, bool& yes) {
+    switch (restore_choice().rule) {
+      case OverwriteRule::ask:
+        return ask(rel, staged, there, yes);
+      case OverwriteRule::older:
+        yes = there.st_mtime < staged.st_mtime;  // arj's "exists" case, never "is same or newer"
+        return true;
+      case OverwriteRule::never:
+        yes = false;
+        return true;
+      case OverwriteRule::always:
+        yes = true;
+        return true;
+    }
+    return true;
+  }
+
+  // Files moved in with a directory the host tree lacked.
+  static size_t files_below(const Entry& e) {
+    size_t n = 0;
+    for (const Entry& c : e.children) n += c.dir ? files_below(c) : (c.skip ? 0 : 1);
+    return n;
+  }
+
   // Decides what becomes of each entry below dir, asking the questions;
   // host is the host directory it goes to (-1: not there yet). False when
   // the answers end it.
@@ -315,8 +343,9 @@ struct Mover {
         continue;
       }
       bool yes = false;
-      if (!ask(r, e.st, there, yes)) return false;
+      if (!decide(r, e.st, there, yes)) return false;
       e.move = e.over = yes;
+      if (!yes) ++kept;
     }
     return true;
   }
@@ -339,6 +368,7 @@ struct Mover {
       // a directory the host tree lacks goes in with one rename, with all
       // that arj extracted into it (unless one of that name appeared since)
       if (e.new_dir && renameat2(stage, e.name.c_str(), host, e.name.c_str(), RENAME_NOREPLACE) == 0) {
+        restored += files_below(e);
         int to = openat(host, e.name.c_str(), kDirFlags);
         if (to >= 0) {
           set_directory_attributes(e, to);
@@ -371,7 +401,10 @@ struct Mover {
       if (!e.move) continue;
       int rc = e.over ? renameat(stage, e.name.c_str(), host, e.name.c_str())
                       : renameat2(stage, e.name.c_str(), host, e.name.c_str(), RENAME_NOREPLACE);
-      if (rc == 0) continue;
+      if (rc == 0) {
+        ++restored;
+        continue;
+      }
       int err = errno;
       if (err == ENOSPC || err == EDQUOT) no_room = true;
       if (err == EIO) io_error = true;
@@ -381,6 +414,32 @@ struct Mover {
   }
 };
 }  // namespace
+
+std::string restore_count_line(size_t restored, size_t kept, size_t refused) {
+  auto files = [](size_t n) { return std::to_string(n) + (n == 1 ? " file" : " files"); };
+  return files(restored) + " restored, " + files(kept) + " left as they were, " + files(refused) + " refused";
+}
+
+std::vector<std::string> staged_entry_names() {
+  std::vector<std::string> out;
+  if (g_staging.stage_fd < 0) return out;
+  // read only: the modes arj gave stay for the mover to read
+  auto walk = [&out](auto& self, int fd, const std::string& rel) -> void {
+    for (const std::string& n : names_in_directory(fd)) {
+      if (rel.empty() && n == kStagingMarker) continue;
+      std::string r = rel.empty() ? n : rel + "/" + n;
+      out.push_back(r);
+      struct stat st {};
+      if (fstatat(fd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) continue;
+      int sub = openat(fd, n.c_str(), kDirFlags);
+      if (sub < 0) continue;
+      self(self, sub, r);
+      close(sub);
+    }
+  };
+  walk(walk, g_staging.stage_fd, "");
+  return out;
+}
 
 std::string overwrite_question(const std::string& name, bool same_or_newer) {
   char buf[64];
@@ -495,6 +554,7 @@ StagedRestore finish_staged_restore(bool go_ahead) {
       size_t shown = std::min<size_t>(m.left.size(), 10);
       for (size_t i = 0; i < shown; ++i) add_exit_note("not restored: " + m.left[i]);
       if (m.left.size() > shown) add_exit_note("and " + std::to_string(m.left.size() - shown) + " more not restored");
+      add_exit_note(restore_count_line(m.restored, m.kept, m.left.size()));
       result = m.no_room        ? StagedRestore::no_room
                : m.io_error     ? StagedRestore::failed
                : m.interrupted  ? StagedRestore::stopped

@@ -5,7 +5,9 @@
 // questions have been asked and answered. No link in the host tree is
 // ever followed, and nothing is written outside it.
 #pragma once
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/sets/job_names.h"
 
@@ -47,6 +49,12 @@ enum class StagedRestore {
 // staging directory is removed afterwards. Every file of the host tree is
 // at every moment its old copy or the set's whole one.
 StagedRestore finish_staged_restore(bool go_ahead);
+// Every entry arj extracted into the staging directory so far, relative to
+// it ('/' between the parts), the marker left out.
+std::vector<std::string> staged_entry_names();
+// "N files restored, M files left as they were, K files refused": the
+// reason line of a restore that went ahead.
+std::string restore_count_line(size_t restored, size_t kept, size_t refused);
 // The text of the overwrite question, as arj words it.
 std::string overwrite_question(const std::string& name, bool same_or_newer);
 // An answer to it: 'y', 'n', 'a' (yes to all later ones), 'q', or 0 when

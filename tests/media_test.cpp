@@ -1,0 +1,214 @@
+// FAT media through the real mtools: images made with mformat, volumes
+// written, read back and copied out, and the media a job must refuse.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/dos/drives.h"
+#include "platform/media/bad_media.h"
+#include "platform/media/capacity.h"
+#include "platform/media/copy_in.h"
+#include "platform/media/copy_out.h"
+#include "platform/media/media_kind.h"
+#include "platform/media/mtools.h"
+#include "test_support.h"
+
+namespace {
+bool mtools_installed() { return std::system("command -v mformat >/dev/null 2>&1") == 0; }
+#define SKIP_WITHOUT_MTOOLS() \
+  if (!mtools_installed()) GTEST_SKIP() << "mtools is not installed (apt-get install mtools)"
+
+void format_image(const std::string& path, const char* kb = "1440") {
+  ASSERT_EQ(shell("mformat -C -f " + std::string(kb) + " -i " + path + " ::"), 0) << path;
+}
+
+// The file name on the image, copied out with mcopy itself.
+std::string mcopy_out(const std::string& image, const std::string& name, const TempDir& dir) {
+  std::string out = dir / "out.bin";
+  unlink(out.c_str());
+  if (shell("mcopy -n -i " + image + " ::" + name + " " + out) != 0) return "<none>";
+  return read_file(out);
+}
+
+// A loop device over an image, detached at the end.
+struct Loop {
+  std::string dev;
+  explicit Loop(const std::string& image, bool read_only = false) {
+    std::string out;
+    if (shell(std::string("losetup ") + (read_only ? "-r " : "") + "-f --show " + image + " 2>/dev/null", &out) == 0) {
+      while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+      dev = out;
+    }
+  }
+  ~Loop() {
+    if (!dev.empty()) shell("losetup -d " + dev);
+  }
+};
+}  // namespace
+
+using Media = HeadlessTest;
+
+TEST_F(Media, AVolumeGoesOntoAnImageAndComesBackTheSame) {
+  SKIP_WITHOUT_MTOOLS();
+  TempDir dir;
+  std::string image = dir / "backup1.img";
+  format_image(image);
+  // the previous set's volume, which the new one replaces
+  random_file(dir / "old", 500000, 1);
+  ASSERT_EQ(shell("mcopy -i " + image + " " + (dir / "old") + " ::KEEPSAKE.000"), 0);
+  random_file(dir / "keepsake.000", 1456400, 2);  // a 1440 volume: about 1 KB to spare
+  MediumState st;
+  std::string why;
+  ASSERT_TRUE(read_medium(image, st, why)) << why;
+  EXPECT_EQ(st.total_bytes, 1474560u);
+  ASSERT_EQ(medium_volumes(st).size(), 1u);
+  EXPECT_EQ(medium_volumes(st)[0].size, 500000u);
+  EXPECT_EQ(room_for_volume(st), 1457664u);
+  ASSERT_TRUE(write_volume_to_image(image, dir / "keepsake.000", "KEEPSAKE.000", dir.path(), why)) << why;
+  EXPECT_EQ(mcopy_out(image, "KEEPSAKE.000", dir), read_file(dir / "keepsake.000"));
+  EXPECT_FALSE(exists(image_copy_name(image)));
+  // and out again into a host directory, as a restore takes it
+  make_dirs(dir / "staging");
+  std::vector<std::string> names;
+  ASSERT_TRUE(copy_volumes_from_medium(image, dir / "staging", names, why)) << why;
+  EXPECT_EQ(names, std::vector<std::string>{"keepsake.000"});
+  EXPECT_EQ(read_file(dir / "staging/keepsake.000"), read_file(dir / "keepsake.000"));
+}
+
+TEST_F(Media, AVolumeTooBigForTheImageLeavesItAsItWas) {
+  SKIP_WITHOUT_MTOOLS();
+  TempDir dir;
+  std::string image = dir / "small.img";
+  format_image(image, "720");
+  random_file(dir / "old", 1000, 1);
+  ASSERT_EQ(shell("mcopy -i " + image + " " + (dir / "old") + " ::KEEPSAKE.000"), 0);
+  std::string before = read_file(image);
+  random_file(dir / "keepsake.000", 1456400, 2);
+  MediumState st;
+  std::string why;
+  ASSERT_TRUE(read_medium(image, st, why)) << why;
+  EXPECT_FALSE(volume_fits(1456400, room_for_volume(st), why));
+  EXPECT_NE(why.find("too small"), std::string::npos) << why;
+  EXPECT_FALSE(write_volume_to_image(image, dir / "keepsake.000", "KEEPSAKE.000", dir.path(), why));
+  EXPECT_EQ(read_file(image), before);
+  EXPECT_FALSE(exists(image_copy_name(image)));
+}
+
+TEST_F(Media, BadMediaAreRefusedWithTheirReason) {
+  SKIP_WITHOUT_MTOOLS();
+  TempDir dir;
+  std::string why;
+  // not a FAT file system
+  write_file(dir / "zeros.img", std::string(1474560, '\0'));
+  MediumState st;
+  EXPECT_FALSE(read_medium(dir / "zeros.img", st, why));
+  EXPECT_NE(why.find("no FAT file system"), std::string::npos) << why;
+  // not there, or not what the drive says it is
+  EXPECT_FALSE(medium_usable(dir / "none.img", DriveKind::images, false, why));
+  EXPECT_NE(why.find(dir / "none.img"), std::string::npos) << why;
+  format_image(dir / "a.img");
+  EXPECT_FALSE(medium_usable(dir / "a.img", DriveKind::device, false, why));
+  EXPECT_NE(why.find("not a block device"), std::string::npos) << why;
+  // an image open in a running process, named
+  std::string pid;
+  ASSERT_EQ(shell("sh -c 'exec 3<>" + (dir / "a.img") + "; exec sleep 60' >/dev/null 2>&1 & echo $!", &pid), 0);
+  pid.erase(pid.find_last_not_of("\n ") + 1);
+  for (int i = 0; i < 200 && !open_elsewhere(dir / "a.img", why); ++i) usleep(10000);
+  EXPECT_FALSE(medium_usable(dir / "a.img", DriveKind::images, false, why));
+  EXPECT_NE(why.find("sleep (pid " + pid + ")"), std::string::npos) << why;
+  shell("kill " + pid);
+  for (int i = 0; i < 200 && open_elsewhere(dir / "a.img", why); ++i) usleep(10000);
+  EXPECT_TRUE(medium_usable(dir / "a.img", DriveKind::images, true, why)) << why;
+}
+
+TEST_F(Media, ARunWithoutMtoolsSaysSo) {
+  std::string old = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", "/nonexistent-dir", 1);
+  MtoolsRun r = run_mtools("minfo", {"-i", "x.img", "::"});
+  setenv("PATH", old.c_str(), 1);
+  EXPECT_TRUE(r.missing);
+  EXPECT_EQ(mtools_failure("minfo", r), "mtools is not installed (no minfo on PATH)");
+}
+
+TEST_F(Media, ADiskThatIsALoopDevice) {
+  SKIP_WITHOUT_MTOOLS();
+  TempDir dir;
+  format_image(dir / "disk.img");
+  Loop loop(dir / "disk.img");
+  if (loop.dev.empty()) GTEST_SKIP() << "no loop device could be set up here (losetup -f failed)";
+  std::string why;
+  EXPECT_TRUE(medium_usable(loop.dev, DriveKind::device, true, why)) << why;
+  random_file(dir / "keepsake.000", 729400, 5);
+  ASSERT_TRUE(write_volume_to_disk(loop.dev, dir / "keepsake.000", "KEEPSAKE.000", dir.path(), why)) << why;
+  random_file(dir / "keepsake.001", 729400, 6);  // the next set's: both fit, the old one goes once it is verified
+  ASSERT_TRUE(write_volume_to_disk(loop.dev, dir / "keepsake.001", "KEEPSAKE.001", dir.path(), why)) << why;
+  MediumState st;
+  ASSERT_TRUE(read_medium(loop.dev, st, why)) << why;
+  ASSERT_EQ(st.files.size(), 1u);
+  EXPECT_EQ(st.files[0].name, "KEEPSAKE.001");
+  EXPECT_EQ(mcopy_out(loop.dev, "KEEPSAKE.001", dir), read_file(dir / "keepsake.001"));
+  // write-protected
+  Loop ro(dir / "disk.img", true);
+  if (!ro.dev.empty()) {
+    EXPECT_FALSE(medium_usable(ro.dev, DriveKind::device, true, why));
+    EXPECT_NE(why.find("write-protected"), std::string::npos) << why;
+    EXPECT_NE(why.find(ro.dev), std::string::npos) << why;
+    EXPECT_TRUE(medium_usable(ro.dev, DriveKind::device, false, why)) << why;  // a restore only reads
+  }
+}
+
+TEST_F(Media, AMountedDeviceIsRefused) {
+  TempDir dir;
+  if (shell("truncate -s 8M " + (dir / "ext.img") + " && mkfs.ext4 -q " + (dir / "ext.img") + " 2>/dev/null") != 0)
+    GTEST_SKIP() << "mkfs.ext4 is not available to make a file system to mount";
+  Loop loop(dir / "ext.img");
+  if (loop.dev.empty()) GTEST_SKIP() << "no loop device could be set up here (losetup -f failed)";
+  make_dirs(dir / "mnt");
+  std::string why;
+  EXPECT_TRUE(medium_usable(loop.dev, DriveKind::device, false, why)) << why;
+  if (shell("mount " + loop.dev + " " + (dir / "mnt") + " 2>/dev/null") != 0)
+    GTEST_SKIP() << "mounting is not allowed here";
+  EXPECT_FALSE(medium_usable(loop.dev, DriveKind::device, false, why));
+  shell("umount " + (dir / "mnt"));
+  EXPECT_NE(why.find(loop.dev + " is mounted on " + (dir / "mnt")), std::string::npos) << why;
+}
+
+TEST_F(Media, NewImagesAreNamedAfterTheLast) {
+  TempDir dir;
+  struct Case {
+    const char* last;
+    const char* next;
+  } cases[] = {{"backup1.img", "backup2.img"}, {"disk9.img", "disk10.img"}, {"a.img", "a-2.img"},
+               {"floppy", "floppy-2"}, {"set.2/vol", "set.2/vol-2"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.last);
+    EXPECT_EQ(next_image_name(dir / c.last), dir / c.next);
+  }
+  write_file(dir / "b2.img", "taken");
+  EXPECT_EQ(next_image_name(dir / "b1.img"), dir / "b3.img");
+}
+
+TEST_F(Media, ImagesAreDrivesOfTheirOwnKind) {
+  TempDir dir;
+  write_file(dir / "b1.img", "x");
+  write_file(dir / "b2.img", "x");
+  drive_map('a', dir / "b1.img");
+  drive_add_image('A', dir / "b2.img");
+  drive_map('C', dir.path());
+  EXPECT_EQ(drive_kind('A'), DriveKind::images);
+  EXPECT_EQ(drive_kind('C'), DriveKind::directory);
+  EXPECT_TRUE(drive_mapped('A'));
+  EXPECT_EQ(drive_root('A'), "");
+  std::vector<Medium> media = drive_media('A');
+  ASSERT_EQ(media.size(), 2u);
+  EXPECT_EQ(medium_label(media[1]), "A: (image 2 of 2, " + (dir / "b2.img") + ")");
+  drive_stage('A', dir.path());
+  EXPECT_EQ(drive_root('A'), dir.path());
+  drive_unstage('A');
+  EXPECT_EQ(drive_root('A'), "");
+  EXPECT_EQ(drive_media_files('A').size(), 2u);
+}
