@@ -13,6 +13,7 @@
 #include "platform/cli/options.h"
 #include "platform/cli/startup.h"
 #include "platform/console/terminal.h"
+#include "platform/dos/drives.h"
 #include "platform/host/printable.h"
 #include "platform/runtime/exit_notes.h"
 #include "platform/runtime/program_end.h"
@@ -78,6 +79,8 @@ const char kUsage[] =
     "                      floppy image (a regular file; repeated: one image\n"
     "                      per volume, in order) or to a disk (a block device),\n"
     "                      the last two read and written through mtools\n"
+    "  --drives            list each mapped drive letter, its host directory\n"
+    "                      and where the mapping came from, then exit\n"
     "  -h, --help          show this help and exit\n"
     "  --list DRIVE        list what the set on DRIVE holds (or PATTERNs select)\n"
     "  --overwrite=RULE    for a restore: ask, older, never or always\n"
@@ -88,7 +91,13 @@ const char kUsage[] =
     "\n"
     "Drives: KEEPSAKE_DRIVE_A ... KEEPSAKE_DRIVE_Z map drive letters to host\n"
     "directories; they override --dosbox-conf, and --drive overrides them.\n"
-    "C: is the home directory unless set. The archiver is Debian's arj, found\n"
+    "C: is the home directory unless set. With none of these, the mount lines\n"
+    "of DOSBox's own configuration (~/.dosbox/dosbox-0.74-3.conf) are read.\n"
+    "A drive that is not mapped, or whose directory is missing, is refused at\n"
+    "the drive prompts and on the command line. arj asks for each next volume\n"
+    "(and, with AUTO, about free space) only when the target is removable\n"
+    "media or its letter is in KEEPSAKE_REMOVABLE (\"A\", \"AB\"); elsewhere\n"
+    "there is no disk to change and the program answers. The archiver is Debian's arj, found\n"
     "on the PATH. NO_COLOR (set, not empty) draws the screens without colour.\n"
     "\n"
     "Files: KEEPSAKE.LOG in the host directory (one record appended per job,\n"
@@ -153,6 +162,24 @@ int print_info(const std::string& text) {
   return kExitOk;
 }
 
+// --drives: one line a mapped letter, "A:  DIR  (ORIGIN)", a missing
+// directory said as such.
+int print_drives() {
+  for (char letter : mapped_letters()) {
+    bool directory = drive_kind(letter) == DriveKind::directory;
+    std::string root = directory ? drive_root(letter) : drive_media_words(letter);
+    std::string line = std::string(1, letter) + ":  " + printable(root) + "  (" + printable(drive_origin(letter)) + ")";
+    if (std::string why = drive_unusable_reason(letter); !why.empty()) line += "  unusable: " + why;
+    std::printf("%s\n", line.c_str());
+  }
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "keepsake: write error: %s\n", std::strerror(errno));
+    return 1;
+  }
+  print_exit_notes();
+  return kExitOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -168,11 +195,12 @@ int main(int argc, char** argv) {
     case OptionsAction::run:
     case OptionsAction::list:
     case OptionsAction::check:
+    case OptionsAction::drives:
     case OptionsAction::restore:
       break;
   }
 
-  std::vector<std::pair<char, std::string>> conf_drives;
+  std::vector<ConfDrive> conf_drives;
   for (const std::string& file : options.dosbox_confs) {
     DosboxConf conf = read_dosbox_conf(file);
     if (!conf.error.empty()) {
@@ -180,7 +208,24 @@ int main(int argc, char** argv) {
       return kExitUsage;
     }
     for (const std::string& note : conf.notes) add_exit_note(note);
-    for (const DosboxMount& m : conf.mounts) conf_drives.push_back({m.letter, m.dir});
+    for (const DosboxMount& m : conf.mounts) conf_drives.push_back({m.letter, m.dir, file + ":" + std::to_string(m.line)});
+  }
+  if (options.dosbox_confs.empty() && options.drives.empty() && !drives_in_environment()) {
+    std::string own = dosbox_own_conf_path();
+    if (!own.empty() && host_file_exists(own)) {
+      DosboxConf conf = read_dosbox_conf(own);
+      if (conf.error.empty()) {
+        for (const std::string& note : conf.notes) add_exit_note(note);
+        for (const DosboxMount& m : conf.mounts) conf_drives.push_back({m.letter, m.dir, own + ":" + std::to_string(m.line)});
+        add_exit_note("no drive is configured: the drives come from DOSBox's own configuration, " + own);
+      } else {
+        add_exit_note(conf.error + "; its drives are not used");
+      }
+    }
+  }
+  if (options.action == OptionsAction::drives) {
+    platform_map_drives(conf_drives, options.drives);
+    return print_drives();
   }
   if (options.action == OptionsAction::list || options.action == OptionsAction::check) {  // no screen, no job
     platform_map_drives(conf_drives, options.drives);
@@ -205,6 +250,22 @@ int main(int argc, char** argv) {
     options.tail.clear();
   }
   set_restore_choice(choice);
+  // a command-line backup's target drive (a restore's source drive) is
+  // checked before any screen
+  char target = options.action == OptionsAction::restore ? options.inspect_drive : 0;
+  if (size_t blank = options.tail.find(' '); !target && blank != std::string::npos && blank + 1 < options.tail.size())
+    target = options.tail[blank + 1];
+  {
+    if ((target >= 'A' && target <= 'Z') || (target >= 'a' && target <= 'z')) {
+      platform_map_drives(conf_drives, options.drives);
+      std::string reason = drive_unusable_reason(target);
+      if (!reason.empty()) {
+        report_usage_error((options.action == OptionsAction::restore ? "the source drive " : "the target drive ") + reason);
+        print_exit_notes();
+        return kExitUsage;
+      }
+    }
+  }
   platform_start(conf_drives, options.drives, options.tail);
   int status = kExitOk;
   try {

@@ -128,7 +128,7 @@ const OptionCase kOptionCases[] = {
     {{"--frobnicate"}, OptionsAction::usage_error, "", "keepsake: unrecognized option '--frobnicate'"},
     {{"--help", "--frobnicate"}, OptionsAction::usage_error, "", "keepsake: unrecognized option '--frobnicate'"},
     {{"--d", "x"}, OptionsAction::usage_error, "",
-     "keepsake: option '--d' is ambiguous; possibilities: '--dosbox-conf' '--drive'"},
+     "keepsake: option '--d' is ambiguous; possibilities: '--dosbox-conf' '--drive' '--drives'"},
     {{"--drive"}, OptionsAction::usage_error, "", "keepsake: option '--drive' requires an argument"},
     {{"--dosbox-conf"}, OptionsAction::usage_error, "", "keepsake: option '--dosbox-conf' requires an argument"},
     {{"--help=yes"}, OptionsAction::usage_error, "", "keepsake: option '--help' doesn't allow an argument"},
@@ -239,7 +239,9 @@ TEST(CommandLine, DriveAndConfigurationOptionsInTheirOrder) {
 TEST(CommandLine, AMistypedOptionCreatesNothing) {
   TempDir root;
   make_dirs(root / "home/CV30");
-  std::string base = "cd " + (root / "home") + " && HOME=" + (root / "home") + " " + KEEPSAKE_BINARY + " ";
+  make_dirs(root / "a");  // a target drive the run that starts can use
+  std::string base = "cd " + (root / "home") + " && HOME=" + (root / "home") + " KEEPSAKE_DRIVE_A=" + (root / "a") +
+                     " " + KEEPSAKE_BINARY + " ";
   for (const char* bad : {"-x A 1440", "-v 'C:\\CV30' A 1440", "-q", "-help", "'C:\\CV30' -q A 1440",
                           "'C:\\CV30' A 1440 --drive A=/tmp", "-- 'C:\\CV30' A 1440"}) {
     std::string out;
@@ -272,7 +274,7 @@ TEST(CommandLine, PipedRunLeavesThePlainScreenAndItsStatus) {
   Result r = run("--drive C=" + (root / "c"));
   EXPECT_EQ(r.status, 4);
   EXPECT_NE(r.out.find("keepsake: the input ended while a prompt was waiting for an answer"), std::string::npos);
-  Result dd = run("--drive C=" + (root / "c") + " -- C:\\\\NOPE A 1440");
+  Result dd = run("--drive C=" + (root / "c") + " --drive A=" + root.path() + " -- C:\\\\NOPE A 1440");
   EXPECT_EQ(dd.status, 3);
   EXPECT_NE(dd.out.find("keepsake: ended: an invalid directory (error 76)"), std::string::npos);
 }
@@ -280,14 +282,15 @@ TEST(CommandLine, PipedRunLeavesThePlainScreenAndItsStatus) {
 TEST(CommandLine, ThePlainScreenEndsWithItsLastText) {
   TempDir root;
   make_dirs(root / "c/CV30");
-  std::string keepsake = std::string(KEEPSAKE_BINARY) + " --drive C=" + (root / "c");
+  std::string keepsake = std::string(KEEPSAKE_BINARY) + " --drive C=" + (root / "c") + " --drive A=" + root.path();
   // the farewell: row 12 is the last row with text, and nothing follows it
   std::string out;
   EXPECT_EQ(shell("cd " + root.path() + " && printf 'xE' | " + keepsake, &out), 0);
   EXPECT_EQ(out, std::string(11, '\n') + "     Thank you for using another fine product from Mendolin Software!\n");
   // an error-76 run ends on a cleared screen: only the reason is printed
   EXPECT_EQ(shell("cd " + root.path() + " && " + keepsake + " 'C:\\NOPE' A 1440 </dev/null", &out), 3);
-  EXPECT_EQ(out, "keepsake: ended: an invalid directory (error 76): C:\\NOPE\\TEST.TMP\n");
+  EXPECT_EQ(out, "keepsake: ended: an invalid directory (error 76): C:\\NOPE\\TEST.TMP (" + (root / "c/NOPE/TEST.TMP") +
+                     ")\n");
   // TERM=dumb only matters to a terminal: the plain text is as before
   EXPECT_EQ(shell("cd " + root.path() + " && printf 'xE' | TERM=dumb " + keepsake + " | tail -n 1", &out), 0);
   EXPECT_EQ(out, "     Thank you for using another fine product from Mendolin Software!\n");
@@ -334,7 +337,8 @@ TEST(CommandLine, DrivesFromADosboxConfiguration) {
              "@echo off\nmount c ../elsewhere\nexit\n");
   write_file(root / "bad.conf", "[autoexec]\nmount c ~/dos\n[autoexec\n");
   std::string base = "cd " + root.path() + " && HOME=" + root.path() + " ";
-  std::string keepsake = std::string(KEEPSAKE_BINARY) + " --dosbox-conf " + (root / "dosbox/dosbox.conf");
+  std::string keepsake =
+      std::string(KEEPSAKE_BINARY) + " --drive A=" + root.path() + " --dosbox-conf " + (root / "dosbox/dosbox.conf");
   std::string out;
   // C: is drive_c below the directory it runs in (as DOSBox reads a
   // relative path), so C:\CV30 exists: the dialog
@@ -380,14 +384,15 @@ TEST(CommandLine, PipedKeysThenTheRestOfTheInputGoesToArj) {
 TEST(CommandLine, APathTheShellTookTheBackslashOutOfIsNamedWithItsQuotedForm) {
   TempDir root;
   make_dirs(root / "c/CV30");
-  std::string keepsake = "cd " + root.path() + " && " + KEEPSAKE_BINARY + " --drive C=" + (root / "c");
+  std::string keepsake =
+      "cd " + root.path() + " && " + KEEPSAKE_BINARY + " --drive C=" + (root / "c") + " --drive A=" + root.path();
   std::string out;
   // keepsake C:\CV30 A 1440, typed unquoted, reaches the program as C:CV30
   EXPECT_EQ(shell(keepsake + " C:CV30 A 1440 </dev/null", &out), 3);
   EXPECT_EQ(out,
             "keepsake: the path C:CV30 has no \"\\\" after \"C:\": the shell may have removed a backslash; quote "
             "the path, as in keepsake 'C:\\CV30' A 1440\n"
-            "keepsake: ended: an invalid directory (error 76): C:\\V30\\TEST.TMP\n");
+            "keepsake: ended: an invalid directory (error 76): C:\\V30\\TEST.TMP (" + (root / "c/V30/TEST.TMP") + ")\n");
   // a path as it should be gets no such line
   EXPECT_EQ(shell(keepsake + " 'C:\\NOPE' A 1440 </dev/null", &out), 3);
   EXPECT_EQ(out.find("backslash"), std::string::npos) << out;

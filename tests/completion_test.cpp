@@ -62,14 +62,14 @@ TEST(BashCompletion, OptionsDrivesAndSizes) {
              "imgmount e game.iso -t iso\nmount -u f\nimgmount g disk1.img -t floppy\n");
   const std::vector<CompletionCase> cases = {
       // options, only before the first argument
-      {"keepsake -", "--check --dosbox-conf --drive --help --list --overwrite --restore --version --yes -h -V --"},
+      {"keepsake -", "--check --dosbox-conf --drive --drives --help --list --overwrite --restore --version --yes -h -V --"},
       {"keepsake --re", "--restore"},
       {"keepsake --restore ", "B C"},
       {"keepsake --drive A=@/drive --restore=", "A B C"},
       {"keepsake --overwrite ", "ask older never always"},
       {"keepsake --overwrite=o", "older"},
       {"keepsake --yes --overwrite=never --restore b", "B"},
-      {"keepsake --d", "--dosbox-conf --drive"},
+      {"keepsake --d", "--dosbox-conf --drive --drives"},
       {"keepsake 'C:\\CV30' -", ""},
       {"keepsake --help ", ""},
       // --drive L=DIR: the letters, then the directories (readline puts

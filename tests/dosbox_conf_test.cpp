@@ -48,14 +48,15 @@ const MountCase kMountCases[] = {
     // Z:\MOUNT.COM is the same program, by any of its names
     {"z:\\mount.com c /srv/dos", 'C', "/srv/dos", ""},
     {"MOUNT.COM c /srv/dos", 'C', "/srv/dos", ""},
-    // mounts, with the option's drive type, label or free size
-    {"mount a /media/floppy -t floppy", 'A', "/media/floppy", "mount option -t floppy ignored"},
-    {"mount -t floppy a /media/floppy", 'A', "/media/floppy", "mount option -t floppy ignored"},
-    {"mount d /media/cdrom -t cdrom -label GAME", 'D', "/media/cdrom", "mount option -label GAME ignored"},
-    {"mount c ~/dos -freesize 1024", 'C', "/home/keeper/dos", "mount option -freesize 1024 ignored"},
-    {"mount c ~/dos -nocachedir", 'C', "/home/keeper/dos", "mount option -nocachedir ignored"},
+    // mounts, with the option's drive type, label or free size: none of
+    // them changes where the drive is, so none gets a note
+    {"mount a /media/floppy -t floppy", 'A', "/media/floppy", ""},
+    {"mount -t floppy a /media/floppy", 'A', "/media/floppy", ""},
+    {"mount d /media/cdrom -t cdrom -label GAME", 'D', "/media/cdrom", ""},
+    {"mount c ~/dos -freesize 1024", 'C', "/home/keeper/dos", ""},
+    {"mount c ~/dos -nocachedir", 'C', "/home/keeper/dos", ""},
     // mounts with the default type: -t has nothing to take
-    {"mount a /media/floppy -t", 'A', "/media/floppy", "mount option -t without a value ignored"},
+    {"mount a /media/floppy -t", 'A', "/media/floppy", ""},
     // mounts the first directory word and ignores the rest
     {"mount c ~/dosc extra", 'C', "/home/keeper/dosc", "the words after the directory are ignored (quote a path with blanks): extra"},
     {"mount c: /srv/dos /srv/more", 'C', "/srv/dos", "ignored (quote a path with blanks): /srv/more"},

@@ -41,7 +41,7 @@ TEST_F(Flows, BackupThroughTheMenu) {
 
 TEST_F(Flows, NoAtTheConfirmationReturnsToTheMenu) {
   Panels p;
-  EXPECT_EQ(p.run("", {"x", "C", "B", "T", "N", "E"}), 0);
+  EXPECT_EQ(p.run("", {"x", "C", "A", "T", "N", "E"}), 0);
   EXPECT_EQ(volume_size, "A");
   EXPECT_TRUE(shows_menu(p.at_key(5)));
   EXPECT_NE(menu_path_line(p.at_key(5)).find("Set At: C:\\CV30"), std::string::npos);

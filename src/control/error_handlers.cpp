@@ -5,6 +5,7 @@
 #include "control/dispatcher.h"
 #include "platform/console/console.h"
 #include "platform/console/keyboard.h"
+#include "platform/dos/drives.h"
 #include "platform/dos/files.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/exit_notes.h"
@@ -35,9 +36,10 @@ bool report_path_error(int code) {
   return true;
 }
 
+// The DOS name with the host path it stands for beside it.
 std::string naming(const char* what) {
   const std::string& subject = last_error_subject();
-  return subject.empty() ? what : std::string(what) + ": " + subject;
+  return subject.empty() ? what : std::string(what) + ": " + subject + " (" + host_path_for_message(subject) + ")";
 }
 }  // namespace
 
@@ -52,6 +54,10 @@ void interactive_error_handler(int code) {
                   "; the input ended, so the program did not start over");
     end_program(kExitInputEnded);
   }
+  // the screen names only the DOS path; the host path is said at the end
+  if (!last_error_subject().empty())
+    add_exit_note(naming(code == kErrPathNotFound ? "an invalid directory (error 76)"
+                                                  : "an invalid file or directory (error 75)"));
   throw ProgramRestart{code};
 }
 

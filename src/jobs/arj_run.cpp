@@ -74,6 +74,17 @@ bool use_own_work_dir(const std::vector<std::string>& dos_args, std::vector<std:
   return true;
 }
 
+// Whether the drive the set goes to is removable media: the archive's
+// drive ("A:\keepsake.000", the second word that is no switch).
+bool target_is_removable(const std::vector<std::string>& dos_args) {
+  int words = 0;
+  for (const std::string& a : dos_args) {
+    if (a.empty() || a[0] == '-') continue;
+    if (++words == 2) return a.size() < 2 || a[1] != ':' || drive_is_removable(a[0]);
+  }
+  return true;  // no archive named: ask, as arj does
+}
+
 // A backup: arj archives the tree into the new set the job made beside the
 // root. A set that lacks part of the tree is no clean success, and one that
 // may hold a name of the job's own that appeared at the top of the tree
@@ -91,6 +102,9 @@ ChildResult run_backup_arj(const std::vector<std::string>& dos_args, std::vector
     early = tree_check_end();
     if (early->resource_errno) return refuse(not_checked(early->resource_errno));
   }
+  // no disk to change: the questions for the next volume and (AUTO) the
+  // free space are answered yes, and nobody is asked what cannot matter
+  if (!target_is_removable(dos_args)) host_args.push_back("-jyvk");
   TopWatch watch;
   if (std::string foreign = watch.foreign(); !foreign.empty()) {
     if (!early) tree_check_end();

@@ -18,6 +18,7 @@
 #include "platform/runtime/text.h"
 #include "platform/sets/job_lock.h"
 #include "platform/sets/restore_choice.h"
+#include "platform/sets/set_summary.h"
 #include "platform/sets/volume_set.h"
 #include "ui/one_key_prompt.h"
 #include "ui/screen_images.h"
@@ -98,6 +99,26 @@ void bracketed(int row, const std::string& inner) {
   print_text("]", true);
 }
 
+// What the target holds now, which this backup replaces, on the rows
+// below the prompt that the screen image leaves empty.
+void show_set_to_replace(const std::string& drive) {
+  if (drive.size() != 1) return;
+  std::string summary = set_summary(drive[0]);
+  if (summary.empty()) return;
+  color(11, 0);
+  if (summary.find(" holds no set") != std::string::npos) {
+    locate(23, centred_column(static_cast<int>(summary.size())));
+    print_text(summary, true);
+    return;
+  }
+  summary += ";";
+  const std::string second = "it is replaced only when this backup is whole";
+  locate(23, centred_column(static_cast<int>(summary.size())));
+  print_text(summary, true);
+  locate(24, centred_column(static_cast<int>(second.size())));
+  print_text(second, true);
+}
+
 Step run_dialog(const Dialog& d, std::string& path, std::string& drive, std::string& size) {
   if (d.job == run_backup_job) refuse_unusable_exclusion_list();
   refuse_unfit_media_or_end(drive, d.job == run_backup_job, size);
@@ -133,6 +154,7 @@ Step run_dialog(const Dialog& d, std::string& path, std::string& drive, std::str
       print_text("]", true);
     }
   }
+  if (d.job == run_backup_job) show_set_to_replace(drive);
   OneKeyPrompt prompt{.row = 21,
                       .col = 47,
                       .ignored_codes = common_ignored_codes(),

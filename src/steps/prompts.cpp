@@ -7,6 +7,7 @@
 #include "control/state.h"
 #include "platform/console/console.h"
 #include "platform/console/scan_codes.h"
+#include "platform/dos/drives.h"
 #include "platform/runtime/text.h"
 #include "ui/one_key_prompt.h"
 #include "ui/screen_images.h"
@@ -14,6 +15,25 @@
 
 namespace {
 bool drive_letter(const std::string& key) { return compare_bytes(key, "A") >= 0 && compare_bytes(key, "Z") <= 0; }
+
+// A letter is taken only when its drive can be used; otherwise it is
+// refused as an unknown key is, and the row under the prompt says why.
+int g_note_row = 0;
+bool usable_drive_letter(const std::string& key) {
+  if (!drive_letter(key)) return false;
+  std::string reason = drive_unusable_reason(key[0]);
+  if (reason.empty()) return true;
+  int row = cursor_row(), col = cursor_column();
+  locate(g_note_row, 1, 0);
+  color(14, 0);
+  std::string line = reason + "; keepsake --drives lists the drives";
+  if (line.size() > 79) line = reason;
+  if (line.size() > 79) line.resize(79);
+  print_text(line + spaces(79 - static_cast<int>(line.size())), false);
+  locate(row, col, 0);
+  color(10, 0);
+  return false;
+}
 
 struct SizeChoice {
   const char* key;
@@ -42,7 +62,8 @@ std::string ask(const ScreenImage& image, int row, int col, bool (*accepts)(cons
 }  // namespace
 
 Step prompt_target_drive() {
-  target_drive = trim(ucase(ask(target_drive_screen, 19, 52, drive_letter)));
+  g_note_row = 20;
+  target_drive = trim(ucase(ask(target_drive_screen, 19, 52, usable_drive_letter)));
   return Step{prompt_volume_size};
 }
 
@@ -54,6 +75,7 @@ Step prompt_volume_size() {
 }
 
 Step prompt_source_drive() {
-  target_drive = trim(ucase(ask(restore_drive_screen, 21, 54, drive_letter)));
+  g_note_row = 22;
+  target_drive = trim(ucase(ask(restore_drive_screen, 21, 54, usable_drive_letter)));
   return Step{enter_restore_path};
 }

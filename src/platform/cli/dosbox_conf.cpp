@@ -120,24 +120,17 @@ struct Reader {
   void note(const std::string& s) { conf.notes.push_back(where() + s); }
   Slot& slot(char letter) { return slots[static_cast<size_t>(letter - 'A')]; }
 
-  // Splits the words after the command into options and the rest, with a
-  // note for each option, which nothing here acts on.
-  std::vector<std::string> operands(const std::string& cmd, const std::vector<std::string>& w, bool* unmount) {
+  // Splits the words after the command into options and the rest. No
+  // option changes which directory a drive is, so none gets a note.
+  std::vector<std::string> operands(const std::vector<std::string>& w, bool* unmount) {
     std::vector<std::string> args;
     for (size_t i = 1; i < w.size(); ++i) {
       std::string opt = lower(w[i]);
       if (opt.size() > 1 && opt[0] == '-') {
         if (opt == "-u" && unmount) {
           *unmount = true;
-        } else if (takes_value(opt)) {
-          if (i + 1 < w.size()) {
-            if (cmd == "mount") note("mount option " + w[i] + " " + w[i + 1] + " ignored");
-            ++i;
-          } else if (cmd == "mount") {
-            note("mount option " + w[i] + " without a value ignored");
-          }
-        } else if (cmd == "mount") {
-          note("mount option " + w[i] + " ignored");
+        } else if (takes_value(opt) && i + 1 < w.size()) {
+          ++i;  // its value; no option changes where a drive is, so none gets a note
         }
       } else {
         args.push_back(w[i]);
@@ -191,7 +184,7 @@ struct Reader {
 
   void mount(const std::string& text, const std::vector<std::string>& w) {
     bool unmount = false;
-    std::vector<std::string> args = operands("mount", w, &unmount);
+    std::vector<std::string> args = operands(w, &unmount);
     if (args.empty()) {
       // "mount" alone lists the drives; "mount -u" without a letter does nothing
       if (unmount) note("mount -u without a drive letter passed over: " + text);
@@ -308,4 +301,12 @@ DosboxConf read_dosbox_conf(const std::string& path) {
     return stat(d.c_str(), &ds) == 0 && S_ISDIR(ds.st_mode);
   };
   return parse_dosbox_conf(text, path, dir, home && *home ? home : "/", is_directory);
+}
+
+std::string dosbox_own_conf_path() {
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) return {};
+  std::string h = home;
+  while (h.size() > 1 && h.back() == '/') h.pop_back();
+  return (h == "/" ? "" : h) + "/.dosbox/dosbox-0.74-3.conf";
 }

@@ -44,3 +44,6 @@ DosboxConf parse_dosbox_conf(const std::string& text, const std::string& name, c
 // Reads the file at path ($HOME for "~", the current directory for relative
 // paths), looking at the host directories.
 DosboxConf read_dosbox_conf(const std::string& path);
+// Where DOSBox 0.74-3 (Debian's) keeps its own configuration, as its
+// -printconf names it: $HOME/.dosbox/dosbox-0.74-3.conf; empty without HOME.
+std::string dosbox_own_conf_path();

@@ -18,7 +18,7 @@ char inspect_drive_letter(const std::string& arg) {
 }
 
 // getopt_long's answers for the options that have no short form.
-enum LongOnly { kDosboxConf = 256, kDrive, kList, kCheck, kRestore, kOverwrite, kYes };
+enum LongOnly { kDosboxConf = 256, kDrive, kList, kCheck, kRestore, kOverwrite, kYes, kDrives };
 
 // The one table of options. A new option is a line here and a case in
 // read_options, and goes into --help, the manual page and the completion.
@@ -27,6 +27,7 @@ const option kLongOptions[] = {
     {"check", required_argument, nullptr, kCheck},
     {"dosbox-conf", required_argument, nullptr, kDosboxConf},
     {"drive", required_argument, nullptr, kDrive},
+    {"drives", no_argument, nullptr, kDrives},
     {"help", no_argument, nullptr, 'h'},
     {"list", required_argument, nullptr, kList},
     {"overwrite", required_argument, nullptr, kOverwrite},
@@ -66,6 +67,7 @@ Options read_options(int argc, char* const argv[]) {
   const char* last_value = nullptr;
   const char* inspect_option = nullptr;  // "--list", "--check" or "--restore", once given
   bool overwrite_given = false;
+  bool show_drives = false;
   for (;;) {
     int c = getopt_long(argc < 1 ? 1 : argc, args.data(), kShortOptions, kLongOptions, nullptr);
     if (c == -1) break;
@@ -92,6 +94,9 @@ Options read_options(int argc, char* const argv[]) {
         o.drives.push_back({mapping[0], dir});
         break;
       }
+      case kDrives:
+        show_drives = true;
+        break;
       case kOverwrite:
         last_value = optarg;
         overwrite_given = true;
@@ -127,6 +132,12 @@ Options read_options(int argc, char* const argv[]) {
       return failed(std::string("options go before the arguments, and no argument begins with '-': ") + argv[i]);
     o.tail += (o.tail.empty() ? "" : " ") + std::string(argv[i]);
     o.arguments.push_back(argv[i]);
+  }
+  if (show_drives && o.action == OptionsAction::run) {
+    if (inspect_option) return failed(std::string("--drives cannot go with ") + inspect_option);
+    if (!o.tail.empty()) return failed("--drives takes no arguments after the options: " + o.tail);
+    o.action = OptionsAction::drives;
+    return o;
   }
   bool restore = inspect_option && inspect_option[2] == 'r';
   if (inspect_option && !restore && o.yes) return failed(std::string("--yes cannot go with ") + inspect_option);

@@ -19,6 +19,7 @@ enum class OptionsAction {
   version,      // -V, --version
   list,         // --list DRIVE: what the set on the drive holds
   check,        // --check DRIVE: whether the set on the drive is whole
+  drives,       // --drives: each mapped letter, its host directory and where it came from
   restore,      // --restore DRIVE [HOST-PATH [PATTERN...]]: the restore, after its confirmation
   usage_error,  // already reported on standard error
 };

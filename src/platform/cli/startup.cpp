@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/console/console.h"
@@ -22,6 +23,8 @@
 #include "platform/host/command_tail.h"
 #include "platform/host/probe_files.h"
 #include "platform/runtime/exit_notes.h"
+
+extern char** environ;
 
 bool keep_standard_descriptors_open() {
   for (int fd = 0; fd <= 2; ++fd) {
@@ -48,10 +51,15 @@ bool host_directory_exists(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-void platform_map_drives(const std::vector<std::pair<char, std::string>>& conf_drives,
+bool host_file_exists(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void platform_map_drives(const std::vector<ConfDrive>& conf_drives,
                          const std::vector<std::pair<char, std::string>>& drives) {
   drives_reset();
-  for (const auto& [letter, dir] : conf_drives) drive_map(letter, dir);
+  for (const ConfDrive& d : conf_drives) drive_map(d.letter, d.dir, d.origin);
   drives_from_environment();
   // --drive A=b1.img --drive A=b2.img: the images of one drive, in order
   std::string given(26, 0);
@@ -61,13 +69,22 @@ void platform_map_drives(const std::vector<std::pair<char, std::string>>& conf_d
     if (more) {
       drive_add_image(l, path);
     } else {
-      drive_map(l, path);
+      drive_map(l, path, "--drive");
     }
     given[l - 'A'] = 1;
   }
 }
 
-void platform_start(const std::vector<std::pair<char, std::string>>& conf_drives,
+
+bool drives_in_environment() {
+  for (char** e = environ; e && *e; ++e) {
+    const char* v = *e;
+    if (std::strncmp(v, "KEEPSAKE_DRIVE_", 15) == 0 && v[15] >= 'A' && v[15] <= 'Z' && v[16] == '=') return true;
+  }
+  return false;
+}
+
+void platform_start(const std::vector<ConfDrive>& conf_drives,
                     const std::vector<std::pair<char, std::string>>& drives, const std::string& tail) {
   hold_broken_pipe();
   platform_map_drives(conf_drives, drives);

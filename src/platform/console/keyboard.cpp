@@ -89,7 +89,13 @@ void fill_from_terminal() {
   }
   std::vector<std::string> out;
   for (ssize_t i = 0; i < n; ++i) g_keyboard.decoder.feed(buf[i], out);
-  for (auto& k : out) g_keyboard.queue.push_back(k);
+  for (auto& k : out) {
+    if (k == "\x0c") {  // Ctrl-L redraws, as in dialog, less and mc, and is no key
+      terminal_redraw();
+      continue;
+    }
+    g_keyboard.queue.push_back(k);
+  }
 }
 
 // One byte at a time, so that a program started later reads the rest.

@@ -211,6 +211,12 @@ bool terminal_start() {
   return true;
 }
 
+void terminal_redraw() {
+  if (!terminal_drawing() || g_handed_over) return;
+  g_terminal.screen.known = false;
+  present_screen();
+}
+
 bool terminal_drawing() { return g_terminal.drawing && !g_finished; }
 
 bool terminal_visible() { return !terminal_drawing() || g_handed_over || !g_terminal.small; }

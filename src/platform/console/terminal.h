@@ -14,6 +14,7 @@ bool terminal_visible();
 // unset or "dumb"); empty when it can, or when standard output is no terminal.
 std::string terminal_refusal();
 void present_screen();        // sends what changed since the last frame
+void terminal_redraw();       // Ctrl-L: the whole screen again, whatever the terminal shows
 // Restores the terminal. The cursor stays at the console cursor when that is
 // at the start of an empty row below the text, else it goes to the start of
 // the row below the last row with text. Safe to call twice.

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/host/host_io.h"
+#include "platform/host/removable_media.h"
 
 extern char** environ;
 
@@ -18,6 +19,7 @@ namespace {
 struct DrivesState {
   std::map<char, std::string> roots;              // host directories, by drive letter
   std::map<char, std::vector<std::string>> dirs;  // each drive's current directory
+  std::map<char, std::string> origins;            // where each mapping came from
   std::map<char, DriveKind> kinds;                // media drives only
   std::map<char, std::vector<std::string>> media; // their images or device
   std::map<char, std::string> staged;             // the staging directory of a media drive in a job
@@ -38,8 +40,9 @@ std::string absolute(const std::string& dir) {
 
 void drives_reset() { g_drives = DrivesState{}; }
 
-void drive_map(char letter, const std::string& host_path) {
+void drive_map(char letter, const std::string& host_path, const std::string& origin) {
   letter = upper(letter);
+  g_drives.origins[letter] = origin;
   g_drives.dirs[letter].clear();
   g_drives.staged.erase(letter);
   struct stat st {};
@@ -109,10 +112,10 @@ void drives_from_environment() {
     if (found[v[n] - 'A'].empty()) found[v[n] - 'A'] = v + n + 2;  // the first, as getenv takes it
   }
   for (char l = 'A'; l <= 'Z'; ++l)
-    if (!found[l - 'A'].empty()) drive_map(l, found[l - 'A']);
+    if (!found[l - 'A'].empty()) drive_map(l, found[l - 'A'], std::string(kPrefix) + l);
   if (!drive_mapped('C')) {
     const char* home = std::getenv("HOME");
-    drive_map('C', home && *home ? home : "/");
+    drive_map('C', home && *home ? home : "/", home && *home ? "HOME (nothing else maps C:)" : "/ (nothing maps C: and HOME is unset)");
   }
 }
 
@@ -121,6 +124,68 @@ std::string drive_root(char letter) {
   auto it = g_drives.roots.find(upper(letter));
   return it == g_drives.roots.end() ? std::string() : it->second;
 }
+std::string drive_origin(char letter) {
+  auto it = g_drives.origins.find(upper(letter));
+  return it == g_drives.origins.end() ? std::string() : it->second;
+}
+
+std::string mapped_letters() {
+  std::string s;
+  for (const auto& entry : g_drives.roots) s += entry.first;
+  return s;
+}
+
+std::string drive_unusable_reason(char letter) {
+  letter = upper(letter);
+  std::string d = std::string(1, letter) + ":";
+  if (!drive_mapped(letter)) return d + " is not mapped to a host directory";
+  struct stat st {};
+  if (drive_kind(letter) != DriveKind::directory) {
+    for (const std::string& f : drive_media_files(letter))
+      if (stat(f.c_str(), &st) != 0) return d + " is " + f + ", which is missing";
+    return {};
+  }
+  if (stat(drive_root(letter).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return d + " is " + drive_root(letter) + ", which is not a directory";
+  return {};
+}
+
+bool drive_is_removable(char letter) {
+  letter = upper(letter);
+  if (const char* listed = std::getenv("KEEPSAKE_REMOVABLE"))
+    for (const char* c = listed; *c; ++c)
+      if (upper(*c) == letter) return true;
+  if (drive_mapped(letter) && drive_kind(letter) != DriveKind::directory) return true;  // a disk of its own
+  return drive_mapped(letter) && on_removable_media(drive_root(letter));
+}
+
+std::string host_path_for_message(const std::string& dos_path) {
+  char letter = current_drive();
+  std::string rest = dos_path;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    letter = upper(rest[0]);
+    rest = rest.substr(2);
+  }
+  if (!drive_mapped(letter)) return std::string("drive ") + letter + ": is not mapped";
+  std::vector<std::string> comps;
+  if (rest.empty() || (rest[0] != '\\' && rest[0] != '/')) comps = current_dir_components(letter);
+  std::string part;
+  auto flush = [&] {
+    if (part == "..") {
+      if (!comps.empty()) comps.pop_back();
+    } else if (!part.empty() && part != ".") {
+      comps.push_back(part);
+    }
+    part.clear();
+  };
+  for (char c : rest) {
+    if (c == '\\' || c == '/') flush();
+    else part += c;
+  }
+  flush();
+  return host_join(drive_root(letter), comps);
+}
+
 char current_drive() { return g_drives.current; }
 void set_current_drive(char letter) { g_drives.current = upper(letter); }
 

@@ -12,8 +12,10 @@ enum class DriveKind { directory, images, device };
 void drives_reset();                                   // nothing mapped, current drive C:, every directory the root
 // host_path is a directory, a regular file (an image) or a block device,
 // told apart by what it is on the host; a path that is none (missing) maps
-// as a directory, as before, and fails when used.
-void drive_map(char letter, const std::string& host_path);
+// as a directory, as before, and fails when used. origin: where the
+// mapping came from ("--drive", "KEEPSAKE_DRIVE_A", "FILE:LINE" of a DOSBox
+// configuration), as --drives shows it.
+void drive_map(char letter, const std::string& host_path, const std::string& origin = "");
 // One more image file after a drive's images (the next volume's).
 void drive_add_image(char letter, const std::string& image);
 DriveKind drive_kind(char letter);
@@ -30,6 +32,20 @@ void drive_unstage(char letter);
 void drives_from_environment();
 bool drive_mapped(char letter);
 std::string drive_root(char letter);                   // host directory, no trailing '/' ("" for media not staged)
+std::string drive_origin(char letter);                 // empty for a letter not mapped
+std::string mapped_letters();                          // "ACD": the mapped letters in order
+// Why a drive cannot be used now: "" when it can; otherwise a line naming
+// the drive and its host side ("A: is not mapped to a host directory",
+// "A: is /media/x, which is not a directory").
+std::string drive_unusable_reason(char letter);
+// Whether the drive is removable media, where arj's questions for the next
+// disk matter: an image or device drive, a directory whose file system is
+// on a removable disk, or a letter in KEEPSAKE_REMOVABLE ("A", "AB").
+bool drive_is_removable(char letter);
+// The host path a DOS path names, as far as it can be told without looking
+// at the disk ("C:\CV30" -> "/home/u/CV30"), for messages; for a letter
+// that is not mapped, "drive X: is not mapped".
+std::string host_path_for_message(const std::string& dos_path);
 char current_drive();
 void set_current_drive(char letter);
 // Host names of the components of a drive's current directory below its root.

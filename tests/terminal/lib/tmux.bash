@@ -21,6 +21,9 @@ T() { tmux -L "$SOCK" "$@"; }
 WORK=$(mktemp -d)
 # the servers' sockets live in WORK, and go with it
 export TMUX_TMPDIR=$WORK
+# the targets are plain directories standing for floppy drives: arj asks at
+# each volume, as on removable media (a fixed-disk test unsets it)
+export KEEPSAKE_REMOVABLE=AB
 cleanup() {
   local i
   for ((i = 0; i <= PANES; i++)); do tmux -L "keepsake-test-$$-$i" kill-server 2>/dev/null || true; done
