@@ -139,6 +139,17 @@ struct Reader {
     return args;
   }
 
+  // A letter mounted before: the first mount of a letter wins, as in DOSBox.
+  bool already_mounted(char l, const std::string& drive, const char* command, const std::string& text) {
+    const Slot& taken = slot(l);
+    if (taken.kind == Slot::free) return false;
+    note("drive " + drive + " is already mounted" +
+         (taken.kind == Slot::dosbox ? std::string(" (DOSBox's own drive)")
+                                     : " (line " + std::to_string(taken.line) + ")") +
+         ", this " + command + " is passed over: " + text);
+    return true;
+  }
+
   // "imgmount a floppy.img -t floppy": a floppy image is a drive (FAT media,
   // read and written through mtools). DOSBox 0.74 takes one image per
   // floppy line ("Using multiple files is only supported for cue/iso
@@ -170,14 +181,7 @@ struct Reader {
            "cue/iso images; one imgmount line per floppy image): " + text);
       return;
     }
-    const Slot& taken = slot(l);
-    if (taken.kind != Slot::free) {
-      note("drive " + drive + " is already mounted" +
-           (taken.kind == Slot::dosbox ? std::string(" (DOSBox's own drive)")
-                                       : " (line " + std::to_string(taken.line) + ")") +
-           ", this imgmount is passed over: " + text);
-      return;
-    }
+    if (already_mounted(l, drive, "imgmount", text)) return;
     slot(l) = {Slot::image, line};
     conf.mounts.push_back({l, host_path(args[1], working_dir, home), line});
   }
@@ -201,7 +205,8 @@ struct Reader {
         note("drive " + drive + " is DOSBox's own drive, mount -u passed over: " + text);
         return;
       }
-      if (slot(l).kind == Slot::directory || slot(l).kind == Slot::image) std::erase_if(conf.mounts, [l](const DosboxMount& m) { return m.letter == l; });
+      if (slot(l).kind == Slot::directory || slot(l).kind == Slot::image)
+        std::erase_if(conf.mounts, [l](const DosboxMount& m) { return m.letter == l; });
       slot(l) = {};
       return;
     }
@@ -209,14 +214,7 @@ struct Reader {
       note("mount " + drive + " without a directory passed over: " + text);
       return;
     }
-    const Slot& taken = slot(l);
-    if (taken.kind != Slot::free) {
-      note("drive " + drive + " is already mounted" +
-           (taken.kind == Slot::dosbox ? std::string(" (DOSBox's own drive)")
-                                       : " (line " + std::to_string(taken.line) + ")") +
-           ", this mount is passed over: " + text);
-      return;
-    }
+    if (already_mounted(l, drive, "mount", text)) return;
     std::string dir = host_path(args[1], working_dir, home);
     if (is_directory && !is_directory(dir)) {
       note("not a directory, drive " + drive + " not mapped: " + dir);
