@@ -2,6 +2,7 @@
 // written, read back and copied out, and the media a job must refuse.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "platform/media/copy_in.h"
 #include "platform/media/copy_out.h"
 #include "platform/media/media_kind.h"
+#include "platform/media/media_staging.h"
 #include "platform/media/mtools.h"
 #include "test_support.h"
 
@@ -211,4 +213,33 @@ TEST_F(Media, ImagesAreDrivesOfTheirOwnKind) {
   drive_unstage('A');
   EXPECT_EQ(drive_root('A'), "");
   EXPECT_EQ(drive_media_files('A').size(), 2u);
+}
+
+// Two inspections at once, each staging its drive's volumes in the same
+// directory ($TMPDIR): the second one's tidying of what killed runs left
+// never removes the staging directory the first one is still reading.
+TEST_F(Media, AStagingDirectoryInUseIsNoLeftover) {
+  SKIP_WITHOUT_MTOOLS();
+  TempDir dir;
+  make_dirs(dir / "tmp");
+  format_image(dir / "a.img");
+  format_image(dir / "b.img");
+  drive_map('A', dir / "a.img");
+  drive_map('B', dir / "b.img");
+  std::string why;
+  ASSERT_TRUE(media_stage('A', MediaUse::inspect, dir / "tmp", why)) << why;
+  std::string staged = drive_root('A');
+  ASSERT_TRUE(exists(staged));
+  // another keepsake (a process of its own) stages B: in the same place
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::string w;
+    _exit(media_stage('B', MediaUse::inspect, dir / "tmp", w) ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(exists(staged)) << "the staging directory of the run still reading it was removed";
+  media_unstage('A');
+  EXPECT_FALSE(exists(staged));
 }

@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "needs_arj.h"
@@ -217,6 +218,9 @@ TEST_F(RestoreSelection, ListShowsTheSameSelection) {
   EXPECT_EQ(r.status, 10) << r.err;
   std::vector<std::string> lines = lines_of(r.out);
   ASSERT_EQ(lines.size(), 3u) << r.out;
+  // in the order arj stored them, which is the order the host listed them
+  // (tmpfs lists the newest first)
+  if (lines[0].find("  DATA\\B.DAT") != std::string::npos) std::swap(lines[0], lines[1]);
   EXPECT_NE(lines[0].find("  DATA\\A.DAT"), std::string::npos) << lines[0];
   EXPECT_NE(lines[1].find("  DATA\\B.DAT"), std::string::npos) << lines[1];
   EXPECT_EQ(lines[2].rfind("2 entries (2 files, 0 directories), 44 bytes, 1 volume", 0), 0u) << lines[2];

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "needs_arj.h"
+#include "platform/arj/arj_rules.h"
 #include "platform/host/answer_feed.h"
 #include "platform/runtime/exit_notes.h"
 #include "platform/runtime/program_end.h"
@@ -333,16 +334,16 @@ TEST_F(RestoreInOnePass, LeftoverStagingNeverGoesIntoABackup) {
 }
 
 TEST(OverwriteQuestion, InArjsWordsAndWithArjsAnswers) {
-  EXPECT_EQ(overwrite_question("/h/CV30/A.TXT", false), "/h/CV30/A.TXT              exists, Overwrite? ");
-  EXPECT_EQ(overwrite_question("/h/CV30/SUB/B.TXT", true), "/h/CV30/SUB/B.TXT          is same or newer, Overwrite? ");
+  EXPECT_EQ(arj_overwrite_question("/h/CV30/A.TXT", false), "/h/CV30/A.TXT              exists, Overwrite? ");
+  EXPECT_EQ(arj_overwrite_question("/h/CV30/SUB/B.TXT", true), "/h/CV30/SUB/B.TXT          is same or newer, Overwrite? ");
   std::string longer(40, 'x');
-  EXPECT_EQ(overwrite_question(longer, true), longer + " is same or newer, Overwrite? ");
+  EXPECT_EQ(arj_overwrite_question(longer, true), longer + " is same or newer, Overwrite? ");
   const std::pair<const char*, char> rows[] = {
       {"y", 'y'}, {"YES", 'y'},   {" ye", 'y'},    {"yess", 0}, {"n", 'n'},    {"No", 'n'},  {"non", 0},
       {"q", 'q'}, {"quit", 'q'},  {"quitt", 0},    {"a", 'a'},  {"ALWAYS", 'a'}, {"all", 0}, {"", 0},
       {" ", 0},   {"y  ", 0},     {"yup", 0},      {"o", 0},
   };
-  for (const auto& [line, want] : rows) EXPECT_EQ(overwrite_answer(line), want) << '"' << line << '"';
+  for (const auto& [line, want] : rows) EXPECT_EQ(arj_overwrite_answer(line), want) << '"' << line << '"';
 }
 
 // A read-only directory of the set (arj gives it the set's mode): for a

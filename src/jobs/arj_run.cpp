@@ -15,6 +15,7 @@
 #include "platform/runtime/exit_notes.h"
 #include "platform/runtime/text.h"
 #include "platform/arj/arj_headers.h"
+#include "platform/arj/arj_rules.h"
 #include "platform/sets/arj_work_dir.h"
 #include "platform/sets/restore_choice.h"
 #include "platform/sets/staging.h"
@@ -189,7 +190,7 @@ ChildResult run_other_arj(const std::vector<std::string>& dos_args, const std::v
   int stage = -1;
   std::vector<std::string> names;
   if (same_in_any_case(host_args[0], "x")) {
-    if ((stage = begin_staging(host_args.back(), dos_args.back(), why)) < 0) return refuse(why);
+    if ((stage = begin_staging(host_args.back(), dos_args.back(), {arj_overwrite_question, arj_overwrite_answer}, why)) < 0) return refuse(why);
     run.staged = true;
     add_restore_patterns(dos_args, names);
   }

@@ -173,6 +173,7 @@ bool arj_host_arguments(const std::vector<std::string>& dos_args, ConvertedLists
 ChildResult run_archiver(std::vector<std::string> host_args, int stage_fd, const std::vector<std::string>& names) {
   ChildOptions options;
   options.feed_answers = true;
+  options.known_questions = &arj_question_words();
   if (stage_fd >= 0) {
     host_args.back() = "./";
     options.dir_fd = stage_fd;

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstddef>
+#include <cstdio>
 
 #include "platform/runtime/text.h"
 
@@ -102,4 +103,29 @@ bool is_arj_prompt(std::string_view text) {
   return starts_with(text, kArjVolumeQuestion) || starts_with(text, "Insert diskette with next volume") ||
          (text.size() >= 2 && (text.substr(text.size() - 2) == "? " || text.substr(text.size() - 2) == ": ") &&
           text.find('?') != std::string_view::npos);
+}
+
+const std::vector<std::string>& arj_question_words() {
+  static const std::vector<std::string> words = {std::string(kArjVolumeQuestion), "Overwrite? ", "Yes, No, or Quit? ",
+                                                 "Continue? "};
+  return words;
+}
+
+std::string arj_overwrite_question(const std::string& name, bool same_or_newer) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, " %s, Overwrite? ", same_or_newer ? "is same or newer" : "exists");
+  std::string n = name;
+  if (n.size() < 26) n.append(26 - n.size(), ' ');
+  return n + buf;
+}
+
+char arj_overwrite_answer(const std::string& line) {
+  std::string a = line;
+  a.erase(0, a.find_first_not_of(' '));
+  if (!a.empty() && a.back() == '\r') a.pop_back();
+  if (a.empty()) return 0;
+  for (char& c : a) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* word : {"yes", "no", "quit", "always"})
+    if (std::string(word).compare(0, a.size(), a) == 0) return word[0];
+  return 0;
 }

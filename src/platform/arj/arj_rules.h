@@ -65,3 +65,14 @@ int arj_exit_as_dos(int code);
 inline constexpr std::string_view kArjVolumeQuestion = "OK to process next volume";
 // Whether text (a line not yet ended) is one of arj's questions.
 bool is_arj_prompt(std::string_view text);
+// The words each of arj's questions holds, for the answer feed that hands
+// each exactly one line: the next volume, the overwrite questions and
+// their "Yes, No, or Quit?", and the free-space question.
+const std::vector<std::string>& arj_question_words();
+// arj's overwrite question for a file (name as it is to be shown): the
+// name in 26 columns, then "exists, Overwrite? " when the host's copy is
+// older, or "is same or newer, Overwrite? ".
+std::string arj_overwrite_question(const std::string& name, bool same_or_newer);
+// An answer to it as arj takes one: a prefix of yes, no, quit or always
+// gives 'y', 'n', 'q' or 'a'; anything else 0 (arj asks "Yes, No, or Quit? ").
+char arj_overwrite_answer(const std::string& line);

@@ -39,15 +39,16 @@ bool read_answer(std::string& line, int from_program, bool& program_moved) {
 }
 }  // namespace
 
-bool answer_feed_is_question(const std::string& tail, bool settled) {
+bool answer_feed_is_question(const std::string& tail, bool settled, const std::vector<std::string>* known) {
   std::string t;
   for (char c : tail)
     if (c != '\a') t += c;
   if (t.size() < 2 || t.compare(t.size() - 2, 2, "? ") != 0) return false;
-  // arj's own questions are known by their words; any other line that
-  // stops on "? " counts once the output has settled on it
-  for (const char* known : {"OK to process next volume", "Overwrite? ", "Yes, No, or Quit? ", "Continue? "})
-    if (t.find(known) != std::string::npos) return true;
+  // the program's own questions are known by their words; any other line
+  // that stops on "? " counts once the output has settled on it
+  if (known)
+    for (const std::string& words : *known)
+      if (t.find(words) != std::string::npos) return true;
   return settled;
 }
 
@@ -59,7 +60,7 @@ bool answer_feed_open(AnswerFeed& feed) {
     close(in[1]);
     return false;
   }
-  feed = AnswerFeed{in[0], in[1], out[1], out[0], 0};
+  feed = AnswerFeed{in[0], in[1], out[1], out[0], 0, nullptr};
   return true;
 }
 
@@ -83,7 +84,7 @@ void answer_feed_run(AnswerFeed& feed) {
     struct pollfd p {feed.from_program, POLLIN, 0};
     // a question is answered once no more output follows it at once; an
     // unknown one after a tenth of a second
-    int timeout = !asked ? -1 : answer_feed_is_question(tail, false) ? 0 : 100;
+    int timeout = !asked ? -1 : answer_feed_is_question(tail, false, feed.known) ? 0 : 100;
     int n = poll(&p, 1, timeout);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) break;
@@ -118,7 +119,7 @@ void answer_feed_run(AnswerFeed& feed) {
     if (nl != std::string_view::npos) tail.clear();
     tail.append(nl == std::string_view::npos ? chunk : chunk.substr(nl + 1));
     if (tail.size() > 1024) tail.erase(0, tail.size() - 1024);
-    asked = answer_feed_is_question(tail, true);
+    asked = answer_feed_is_question(tail, true, feed.known);
   }
   sigaction(SIGPIPE, &old, nullptr);
 }

@@ -6,6 +6,7 @@
 // were, for whoever asks next.
 #pragma once
 #include <string>
+#include <vector>
 
 struct AnswerFeed {
   int program_in = -1;    // the program's standard input (read end)
@@ -13,6 +14,9 @@ struct AnswerFeed {
   int program_out = -1;   // the program's standard output (write end)
   int from_program = -1;  // where its output is read
   int questions = 0;      // lines handed on so far
+  // the words the program's own questions are known by (none: a question
+  // is known only once the output has settled on a "? ")
+  const std::vector<std::string>* known = nullptr;
 };
 
 // Makes the two pipes (close-on-exec). False when they cannot be made.
@@ -25,5 +29,6 @@ void answer_feed_started(AnswerFeed& feed);
 void answer_feed_run(AnswerFeed& feed);
 void answer_feed_close(AnswerFeed& feed);
 // Whether output that stopped with this text after its last line end is a
-// question waiting for its answer; settled: nothing more came meanwhile.
-bool answer_feed_is_question(const std::string& tail, bool settled);
+// question waiting for its answer; settled: nothing more came meanwhile;
+// known: the words the program's own questions hold (or none).
+bool answer_feed_is_question(const std::string& tail, bool settled, const std::vector<std::string>* known);

@@ -121,6 +121,7 @@ ChildResult run_child(const std::string& file, const std::vector<std::string>& a
   pid_t pid = 0;
   int rc = termination_signal() ? ECANCELED
                          : start_program(file, argv.data(), options, feeding ? &feed : nullptr, pid);
+  if (feeding) feed.known = options.known_questions;
   if (feeding) answer_feed_started(feed);  // only our ends stay open here
   if (rc != 0) {
     r.spawn_errno = rc;

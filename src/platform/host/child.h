@@ -21,6 +21,8 @@ struct ChildOptions {
   // own, and each question it asks gets exactly one line of ours
   // (answer_feed), so that it never takes the answers meant for later ones.
   bool feed_answers = false;
+  // With feed_answers: the words the program's own questions hold.
+  const std::vector<std::string>* known_questions = nullptr;
   // Standard input, output and error of the program when not -1 (the
   // program gets copies; these stay open here). A program run so does not
   // draw on the screen: the terminal is not handed over to it.

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 #include "platform/media/copy_in.h"
 #include "platform/media/copy_out.h"
 #include "platform/media/media_kind.h"
+#include "platform/sets/job_lock.h"
 #include "platform/sets/volume_set.h"
 
 namespace {
@@ -34,6 +36,7 @@ const char kPrefix[] = ".keepsake-media.";
 struct Staged {
   char drive = 0;
   std::string dir;
+  int lock = -1;  // the directory itself, locked while it is in use
   std::map<std::string, MediumState> read;  // each image as the staging found it
 };
 Staged g_staged;
@@ -97,9 +100,14 @@ void remove_leftovers(const std::string& root) {
     if (std::strncmp(e->d_name, kPrefix, sizeof kPrefix - 1) != 0) continue;
     std::string p = root + "/" + e->d_name;
     struct stat st {}, mk {};
-    if (lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
-        lstat((p + "/" + kMarker).c_str(), &mk) == 0 && S_ISREG(mk.st_mode))
-      gone.push_back(p);
+    if (lstat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
+        lstat((p + "/" + kMarker).c_str(), &mk) != 0 || !S_ISREG(mk.st_mode))
+      continue;
+    // one that another run still holds is that run's, not a leftover
+    int fd = open(p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    bool in_use = fd < 0 || directory_in_use(fd);
+    if (fd >= 0) close(fd);
+    if (!in_use) gone.push_back(p);
   }
   closedir(d);
   for (const std::string& p : gone) remove_tree(p);
@@ -272,7 +280,11 @@ bool media_stage(char drive, MediaUse use, const std::string& host_root, std::st
     why = "no staging directory for " + label(drive) + " could be made in " + host_root + ": " + std::strerror(errno);
     return false;
   }
-  g_staged = {drive, buf.data(), read};
+  g_staged = {drive, buf.data(), -1, read};
+  // held until the staging directory is removed: no other run takes it
+  // for a killed run's leftover
+  g_staged.lock = open(g_staged.dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (g_staged.lock >= 0) flock(g_staged.lock, LOCK_EX | LOCK_NB);
   int mk = open((g_staged.dir + "/" + kMarker).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (mk >= 0) close(mk);
   // the job's volumes and the marker are all that is ever in it
@@ -282,6 +294,7 @@ bool media_stage(char drive, MediaUse use, const std::string& host_root, std::st
     ok = drive_kind(drive) == DriveKind::device ? copy_in_disks(drive, why) : copy_in_images(drive, why);
   if (!ok) {
     remove_tree(g_staged.dir);
+    if (g_staged.lock >= 0) close(g_staged.lock);
     g_staged = {};
     return false;
   }
@@ -395,6 +408,7 @@ void media_unstage(char drive) {
   if (!media_staged(drive)) return;
   drive_unstage(drive);
   remove_tree(g_staged.dir);
+  if (g_staged.lock >= 0) close(g_staged.lock);
   g_staged = {};
 }
 

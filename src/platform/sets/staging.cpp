@@ -36,6 +36,7 @@ struct StagingState {
   ino_t stage_ino = 0;
   std::string host_target;  // as arj was given it, ending in '/'
   std::string dos_target;   // as the job named it, ending in '\'
+  OverwriteQuestions questions{};
 };
 StagingState g_staging;
 
@@ -222,7 +223,7 @@ struct Mover {
                   arj_date(staged.st_mtime).c_str(), static_cast<long long>(there.st_size),
                   arj_date(there.st_mtime).c_str());
     say(sizes);
-    say(overwrite_question(g_staging.host_target + rel, there.st_mtime >= staged.st_mtime));
+    say(g_staging.questions.question(printable(g_staging.host_target + rel), there.st_mtime >= staged.st_mtime));
     if (always) {
       say("YES\n");
       yes = true;
@@ -241,7 +242,7 @@ struct Mover {
         }
         return false;
       }
-      switch (overwrite_answer(line)) {
+      switch (g_staging.questions.answer(line)) {
         case 'a':
           always = true;
           [[fallthrough]];
@@ -444,25 +445,6 @@ std::vector<std::string> staged_entry_names() {
   return out;
 }
 
-std::string overwrite_question(const std::string& name, bool same_or_newer) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, " %s, Overwrite? ", same_or_newer ? "is same or newer" : "exists");
-  std::string n = printable(name);
-  if (n.size() < 26) n.append(26 - n.size(), ' ');
-  return n + buf;
-}
-
-char overwrite_answer(const std::string& line) {
-  std::string a = line;
-  a.erase(0, a.find_first_not_of(' '));
-  if (!a.empty() && a.back() == '\r') a.pop_back();
-  if (a.empty()) return 0;
-  for (char& c : a) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (const char* word : {"yes", "no", "quit", "always"})
-    if (std::string(word).compare(0, a.size(), a) == 0) return word[0];
-  return 0;
-}
-
 bool remove_leftover_staging(std::string& why) {
   int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (here < 0) {
@@ -476,10 +458,12 @@ bool remove_leftover_staging(std::string& why) {
   return gone;
 }
 
-int begin_staging(const std::string& host_target, const std::string& dos_target, std::string& why) {
+int begin_staging(const std::string& host_target, const std::string& dos_target, OverwriteQuestions questions,
+                  std::string& why) {
   close_fd(g_staging.stage_fd);
   close_fd(g_staging.host_fd);
   g_staging = StagingState{};
+  g_staging.questions = questions;
   int host = open(host_target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (host < 0) {
     why = "cannot open " + dos_target + " to restore into (" + std::strerror(errno) + ")";

@@ -30,8 +30,18 @@ bool remove_leftover_staging(std::string& why);
 // it (exclusively: never one that stands there), owned by this process,
 // mode 0700, holding the marker, and returns a descriptor of it for
 // arj to start in (this module closes it when the restore ends). -1 with
-// the reason when it cannot be made.
-int begin_staging(const std::string& host_target, const std::string& dos_target, std::string& why);
+// the reason when it cannot be made. questions are the overwrite questions
+// asked before the staged files go into place, in the archiver's words.
+struct OverwriteQuestions {
+  // the question for a file (its name as shown): whether the host's copy
+  // is the same age as the set's or newer
+  std::string (*question)(const std::string& name, bool same_or_newer);
+  // an answer: 'y', 'n', 'a' (yes to all later ones), 'q', or 0 when the
+  // question is to be asked again
+  char (*answer)(const std::string& line);
+};
+int begin_staging(const std::string& host_target, const std::string& dos_target, OverwriteQuestions questions,
+                  std::string& why);
 
 enum class StagedRestore {
   none,         // no extraction was staged
@@ -55,8 +65,4 @@ std::vector<std::string> staged_entry_names();
 // "N files restored, M files left as they were, K files refused": the
 // reason line of a restore that went ahead.
 std::string restore_count_line(size_t restored, size_t kept, size_t refused);
-// The text of the overwrite question, as arj words it.
-std::string overwrite_question(const std::string& name, bool same_or_newer);
-// An answer to it: 'y', 'n', 'a' (yes to all later ones), 'q', or 0 when
-// arj would ask again ("Yes, No, or Quit? ").
-char overwrite_answer(const std::string& line);
+
