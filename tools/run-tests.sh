@@ -11,4 +11,5 @@ san=OFF
 cmake -S . -B "$dir" -G Ninja --log-level=WARNING -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKEEPSAKE_WERROR=ON -DKEEPSAKE_SANITIZE=$san
 cmake --build "$dir"
-ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
+# KEEPSAKE_CTEST_EXCLUDE: a ctest -E pattern of tests this build leaves out
+ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" ${KEEPSAKE_CTEST_EXCLUDE:+-E "$KEEPSAKE_CTEST_EXCLUDE"}
