@@ -1,6 +1,7 @@
 // The DOSBox reader on any configuration text: it never refuses for a
 // line of [autoexec], maps each letter at most once and never Z:, and
-// every note and error names the file and a line that exists.
+// every note and error names the file and a line that exists; a mount
+// line's directory is one that exists (an imgmount line names a file).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -30,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const DosboxMount& m : conf.mounts) {
     if (m.letter < 'A' || m.letter > 'Y' || seen[m.letter - 'A']) std::abort();
     seen[m.letter - 'A'] = true;
-    if (m.line < 1 || m.line > lines || m.dir.empty() || !is_directory(m.dir)) std::abort();
+    if (m.line < 1 || m.line > lines || m.dir.empty() || (!m.image && !is_directory(m.dir))) std::abort();
   }
   for (const std::string& n : conf.notes)
     if (!names_a_line(n)) std::abort();

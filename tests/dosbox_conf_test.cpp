@@ -114,6 +114,8 @@ TEST(DosboxConf, MountLinesOfAutoexec) {
       EXPECT_EQ(conf.mounts[0].letter, c.letter);
       EXPECT_EQ(conf.mounts[0].dir, c.dir);
       EXPECT_EQ(conf.mounts[0].line, 5);
+      // a floppy image is a file: it is never taken for a directory to check
+      EXPECT_EQ(conf.mounts[0].image, c.line[0] == 'i' || c.line[0] == 'I') << "only an imgmount line maps an image";
     } else {
       EXPECT_TRUE(conf.mounts.empty());
     }

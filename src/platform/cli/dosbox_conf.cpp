@@ -183,7 +183,7 @@ struct Reader {
     }
     if (already_mounted(l, drive, "imgmount", text)) return;
     slot(l) = {Slot::image, line};
-    conf.mounts.push_back({l, host_path(args[1], working_dir, home), line});
+    conf.mounts.push_back({l, host_path(args[1], working_dir, home), line, true});
   }
 
   void mount(const std::string& text, const std::vector<std::string>& w) {
@@ -221,7 +221,7 @@ struct Reader {
       return;
     }
     slot(l) = {Slot::directory, line};
-    conf.mounts.push_back({l, dir, line});
+    conf.mounts.push_back({l, dir, line, false});
     if (args.size() > 2) {
       std::string rest;
       for (size_t i = 2; i < args.size(); ++i) rest += " " + args[i];

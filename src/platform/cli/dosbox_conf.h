@@ -26,6 +26,7 @@ struct DosboxMount {
   char letter;      // upper case
   std::string dir;  // host directory, or the floppy image of an imgmount line
   int line;
+  bool image = false;  // an imgmount line's floppy image, a file: only a mount line's directory is checked
 };
 
 struct DosboxConf {
