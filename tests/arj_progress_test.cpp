@@ -1,9 +1,6 @@
 // Reading where a backup's arj stands from its output: fragments of what
 // Debian's arj printed (-i1 -jt -jyv, 360K volumes), fed whole and one byte
 // at a time, against a real tree on disk; then a real arj run.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,7 +25,6 @@ std::string adding(const std::string& name, int first = 10, int second = 10) {
 
 struct Fixture {
   TempDir root;
-  int fd = -1;
   std::string base;
   Fixture() {
     make_dirs(root / "t/DATA");
@@ -40,10 +36,8 @@ struct Fixture {
     write_file(root / "t/SUB/nl\nAdding    fake", "q");  // a name holding a line end, and arj's word after it
     write_file(root / "t/Creating archive  : keepsake.001", "xy");  // arj's volume line as a name
     write_file(root / "t/x\n\aCreating archive  : keepsake.001", "z");
-    fd = open((root / "t").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     base = root / "a/keepsake.";
   }
-  ~Fixture() { close(fd); }
 };
 
 struct Result {
@@ -53,7 +47,7 @@ struct Result {
 
 Result feed(const Fixture& f, const std::vector<std::string>& pieces, bool announce, bool byte_by_byte) {
   ArjProgress p;
-  arj_progress_begin(p, f.fd, f.base + "000", announce);
+  arj_progress_begin(p, f.root / "t", f.base + "000", announce);
   Result r;
   for (const std::string& piece : pieces) {
     if (byte_by_byte)
@@ -146,7 +140,7 @@ TEST(ArjProgress, PositionAndVolumeLinesFromArjOutput) {
 TEST(ArjProgress, HeldBytesAreLetGo) {
   Fixture f;
   ArjProgress p;
-  arj_progress_begin(p, f.fd, f.base + "000", true);
+  arj_progress_begin(p, f.root / "t", f.base + "000", true);
   std::string shown;
   arj_progress_take(p, "Creating archive  : " + f.base + "000\n\aCreat", shown);
   EXPECT_TRUE(arj_progress_holding(p));
@@ -158,6 +152,7 @@ TEST(ArjProgress, HeldBytesAreLetGo) {
   arj_progress_take(p, "\n\aOK to process next volume (1)? ", shown);
   EXPECT_FALSE(arj_progress_holding(p));
   EXPECT_EQ(shown, "\n\aOK to process next volume (1)? ");
+  arj_progress_end(p, shown);
 }
 
 // A file part read: a tenth of it for each mark of the line's first bar,
@@ -165,7 +160,7 @@ TEST(ArjProgress, HeldBytesAreLetGo) {
 TEST(ArjProgress, PartOfAFileReadCountsByItsBar) {
   Fixture f;
   ArjProgress p;
-  arj_progress_begin(p, f.fd, f.base + "000", true);
+  arj_progress_begin(p, f.root / "t", f.base + "000", true);
   std::string shown;
   arj_progress_take(p, "Creating archive  : " + f.base + "000\nAdding    DATA/PART1.DAT                        " + kBar, shown);
   EXPECT_EQ(p.at.files, 1u);
@@ -177,6 +172,7 @@ TEST(ArjProgress, PartOfAFileReadCountsByItsBar) {
   arj_progress_take(p, "100.0%    \n" + adding("DATA/PART2.DAT", 0, 0).substr(0, 70), shown);
   EXPECT_EQ(p.at.files, 2u);
   EXPECT_EQ(p.at.bytes, 400000u);
+  arj_progress_end(p, shown);
 }
 
 TEST(ArjProgress, VolumeBytesOfTheSizeSwitch) {
@@ -208,13 +204,11 @@ TEST(ArjProgress, RealArjBackupEndsAtTheTreesTotals) {
                       "' -r -vv360 -a1 -b2 -i1 -js -jt -jm -jyvk -y </dev/null",
                   &out),
             0);
-  int fd = open((root / "t").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ArjProgress p;
-  arj_progress_begin(p, fd, root / "a/keepsake.000", true);
+  arj_progress_begin(p, root / "t", root / "a/keepsake.000", true);
   std::string shown;
   for (size_t i = 0; i < out.size(); i += 7) arj_progress_take(p, std::string_view(out).substr(i, 7), shown);
   arj_progress_end(p, shown);
-  close(fd);
   int volumes = 0;
   while (exists(root / ("a/keepsake.00" + std::to_string(volumes)))) ++volumes;
   ASSERT_GE(volumes, 4);

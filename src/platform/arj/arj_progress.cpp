@@ -200,9 +200,10 @@ void take_text(ArjProgress& p, std::string_view s) {
 }
 }  // namespace
 
-void arj_progress_begin(ArjProgress& p, int tree_fd, const std::string& first_volume, bool announce) {
+void arj_progress_begin(ArjProgress& p, const std::string& tree_dir, const std::string& first_volume, bool announce) {
+  if (p.tree_fd >= 0) close(p.tree_fd);
   p = ArjProgress{};
-  p.tree_fd = tree_fd;
+  p.tree_fd = open(tree_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   p.archive_base = first_volume.size() > 3 ? first_volume.substr(0, first_volume.size() - 3) : first_volume;
   p.announce = announce;
   p.at.volume = 0;
@@ -256,6 +257,8 @@ void arj_progress_end(ArjProgress& p, std::string& shown) {
     line_ended(p);
   }
   finish_file(p);
+  if (p.tree_fd >= 0) close(p.tree_fd);
+  p.tree_fd = -1;
 }
 
 uint64_t arj_volume_bytes(const std::string& value) {

@@ -28,7 +28,7 @@ struct ArjPosition {
 };
 
 struct ArjProgress {
-  int tree_fd = -1;          // the tree arj adds from (its current directory)
+  int tree_fd = -1;          // the tree arj adds from (its current directory), open while it runs
   std::string archive_base;  // the set's first volume as arj names it, less its extension ("/x/keepsake.")
   bool announce = false;     // put "volume N written" before each next volume
   ArjPosition at;
@@ -46,8 +46,9 @@ struct ArjProgress {
   std::string held;
 };
 
-// Starts reading one arj run (tree_fd stays the caller's).
-void arj_progress_begin(ArjProgress& p, int tree_fd, const std::string& first_volume, bool announce);
+// Starts reading one arj run that adds from the host directory tree_dir
+// into the set whose first volume arj names first_volume.
+void arj_progress_begin(ArjProgress& p, const std::string& tree_dir, const std::string& first_volume, bool announce);
 // A piece of arj's output: the position follows it; what is to be shown
 // for it (the same bytes, with the volume lines, less a line start held
 // back until it is known whether it announces a volume) goes to shown.
@@ -56,7 +57,8 @@ void arj_progress_take(ArjProgress& p, std::string_view chunk, std::string& show
 // been quiet for a while: what it wrote is shown as it is).
 bool arj_progress_holding(const ArjProgress& p);
 void arj_progress_release(ArjProgress& p, std::string& shown);
-// arj's output has ended: held bytes shown, the last file counted whole.
+// arj's output has ended: held bytes shown, the last file counted whole
+// (and the tree let go).
 void arj_progress_end(ArjProgress& p, std::string& shown);
 
 // The volume size in bytes arj makes of a -vv switch's value ("360",

@@ -91,7 +91,7 @@ bool read_terminfo(const char* term, int fd, Terminfo& out) {
       {&out.sgr, set_attributes},      {&out.bold, enter_bold_mode},     {&out.blink, enter_blink_mode},
       {&out.rev, enter_reverse_mode},  {&out.setaf, set_a_foreground},   {&out.setab, set_a_background},
       {&out.smam, enter_am_mode},      {&out.rmam, exit_am_mode},        {&out.csr, change_scroll_region},
-      {&out.bel, bell},
+      {&out.bel, bell},                {&out.sc, save_cursor},           {&out.rc, restore_cursor},
   };
   for (const auto& s : strings) *s.field = without_padding(s.value);
   out.Ss = string_cap("Ss");
@@ -135,6 +135,8 @@ const Terminfo& xterm_terminfo() {
     x.rmam = "\x1b[?7l";
     x.csr = "\x1b[%i%p1%d;%p2%dr";
     x.bel = "\a";
+    x.sc = "\x1b" "7";
+    x.rc = "\x1b" "8";
     return x;
   }();
   return t;

@@ -20,6 +20,7 @@ struct Terminfo {
   std::string sgr0, sgr, bold, blink, rev, setaf, setab;
   std::string smam, rmam, csr;
   std::string bel;  // (the speaker's tone, where a terminal sounds one)
+  std::string sc, rc;  // the cursor (and its colours) saved, and put back
 };
 
 // Reads TERM's entry (setupterm, with fd for the terminal's size and
