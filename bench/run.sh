@@ -40,6 +40,7 @@ read -r _ r_waits r_arj_writes < <(grep '^restore_wakeups ' <<<"$restore")
 fc=$("$dir/bench/flush_choice" "$WORK_FC" 2000 20000)
 read -r _ o_keepsake o_arj o_volumes < <(bash bench/restore_one.sh "$bin" "$job_runs")
 read -r _ m_images m_dir < <(bash bench/media_time.sh "$bin" "$job_runs")
+read -r _ p_in p_bare p_wake p_writes p_changes p_bytes p_naive < <(bash bench/progress_cost.sh "$bin" "$job_runs")
 read -r _ instr own < <(bash bench/startup.sh "$bin")
 read -r _ instr256 own256 < <(bash bench/startup.sh "$bin" xterm-256color)
 check=$(bash bench/check_time.sh "$bin" "$dir/bench/check_time" "$runs")
@@ -101,6 +102,14 @@ row "one file back ($o_volumes volumes) / arj x of it" "$(awk -v a="$o_keepsake"
 row "backup onto three 1.44 MB images" "$(ms "$m_images")" "-"
 row "into a directory, then bare mcopy of each" "$(ms "$m_dir")" "-"
 row "onto images / directory and mcopy" "$(awk -v a="$m_images" -v b="$m_dir" 'BEGIN { printf "%.3f", a / b }')" "at most 1.05"
+row "progress line: arj's run, 20 MB (in a pane)" "$(ms "$p_in")" "-"
+row "the same arj directly in a pane" "$(ms "$p_bare")" "-"
+row "arj under the progress line / directly" "$(awk -v a="$p_in" -v b="$p_bare" 'BEGIN { printf "%.3f", a / b }')" "at most 1.01"
+row "progress line: changes per second" "$(awk -v n="$p_changes" -v t="$p_in" 'BEGIN { printf "%.1f", n / (t / 1e9) }')" "at most 4"
+row "progress line: terminal bytes per second" "$(awk -v n="$p_bytes" -v t="$p_in" 'BEGIN { printf "%.0f", n / (t / 1e9) }')" "-"
+row "progress line bytes / naive repaint per change" "$(awk -v a="$p_bytes" -v c="$p_changes" -v n="$p_naive" 'BEGIN { printf "%.3f", c ? a / (c * n) : 0 }')" "at most 0.23"
+row "keepsake's wake-ups per second while arj runs" "$(awk -v n="$p_wake" -v t="$p_in" 'BEGIN { printf "%.0f", n / (t / 1e9) }')" "-"
+row "  of arj's writes (one wake-up per write at most)" "$p_wake / $p_writes" "at most one per write"
 row "opens of each volume during a restore" "$r_opens_fewest to $r_opens_most" "1 (strace)"
 row "start-up instructions to the first frame" "$(awk -v n="$instr" 'BEGIN { printf "%.2f M", n / 1e6 }')" "at most 2.2 M"
 row "the same, dynamic loader left out" "$(awk -v n="$own" 'BEGIN { printf "%.2f M", n / 1e6 }')" "at most 0.35 M"

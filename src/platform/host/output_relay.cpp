@@ -8,11 +8,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <string>
 
 #include "platform/host/host_io.h"
 
 namespace {
+constexpr long kGatherNs = 8 * 1000 * 1000;  // 8 ms: at most 125 wakings a second while it writes
+
 void close_fd(int& fd) {
   if (fd >= 0) close(fd);
   fd = -1;
@@ -75,6 +78,11 @@ void output_relay_run(OutputRelay& relay, const OutputWatch& watch) {
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;  // EIO: every writer has closed it
     watch_show(watch, std::string_view(buf, static_cast<size_t>(got)), next_ms);
+    // arj writes a few bytes at a time: what it writes meanwhile gathers
+    // in the pseudo-terminal for a moment, and one waking takes it all
+    timespec gather{0, kGatherNs};
+    while (nanosleep(&gather, &gather) != 0 && errno == EINTR) {
+    }
   }
   watch_ended(watch);
 }
