@@ -212,6 +212,57 @@ TEST_F(RestoreSelection, PipedRestoreWithYesTakesItsVolumeAnswers) {
   EXPECT_TRUE(files_below(root / "c/SHORT").empty()) << "nothing is put in place from a set not read whole";
 }
 
+// Patterns that match nothing at all: arj extracts nothing (and exits 1),
+// which is no sign of a set read in part; the reasons say what happened.
+TEST_F(RestoreSelection, WhenNoPatternMatchesTheReasonsSaySoAndNothingElse) {
+  back_up();
+  auto before = identities(host);
+  Ran r = keepsake_run("--yes --restore A 'C:\\CV30' NOPE.X 'DATA\\*.ZZZ'");
+  EXPECT_EQ(r.status, 10) << r.err;
+  EXPECT_EQ(identities(host), before);
+  EXPECT_NE(r.err.find("nothing in the set matches NOPE.X"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("nothing in the set matches DATA\\*.ZZZ"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("not extracted whole"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("0 files restored, 0 files left as they were, 0 files refused"), std::string::npos) << r.err;
+  // a set that cannot be read whole is still named so, patterns or not
+  fs::resize_file(root / "a/keepsake.000", fs::file_size(root / "a/keepsake.000") / 2);
+  Ran cut = keepsake_run("--yes --restore A 'C:\\CV30' NOPE.X");
+  EXPECT_NE(cut.status, 0);
+  EXPECT_NE(cut.status, 10) << cut.err;
+  EXPECT_EQ(cut.err.find("nothing in the set matches"), std::string::npos) << cut.err;
+  EXPECT_EQ(identities(host), before);
+}
+
+// No disk to change: a restore from a set of many volumes on a plain
+// directory of a fixed disk asks nothing of the kind, from the command
+// line and from the menu; the same directory taken as removable media
+// asks at each volume.
+TEST_F(RestoreSelection, NoVolumeQuestionFromAFixedDisk) {
+  random_file(host + "/DATA/LEDGER.DAT", 1200 * 1000, 11);
+  const std::string fixed = "env -u KEEPSAKE_REMOVABLE";
+  write_file(root / "key", "Y");
+  Ran b = keepsake_run("'C:\\CV30' A 360", root / "key", fixed);
+  ASSERT_EQ(b.status, 0) << b.err;
+  ASSERT_TRUE(exists(root / "a/keepsake.003"));
+  // nothing on standard input but the confirmation's answer
+  Ran r = keepsake_run("--yes --restore A 'C:\\BACK'", "/dev/null", fixed);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.find("OK to process next volume"), std::string::npos) << r.out;
+  EXPECT_EQ(read_file(root / "c/BACK/DATA/LEDGER.DAT"), read_file(host + "/DATA/LEDGER.DAT"));
+  EXPECT_EQ(files_below(root / "c/BACK"), files_below(host));
+  write_file(root / "menu-keys", "xRA\rY");
+  fs::remove(host + "/DATA/LEDGER.DAT");
+  Ran m = keepsake_run("--overwrite=never", root / "menu-keys", fixed);
+  EXPECT_EQ(m.status, 0) << m.err;
+  EXPECT_EQ(m.out.find("OK to process next volume"), std::string::npos) << m.out;
+  EXPECT_EQ(read_file(host + "/DATA/LEDGER.DAT"), read_file(root / "c/BACK/DATA/LEDGER.DAT"));
+  // removable: asked, and without an answer nothing is put in place
+  Ran q = keepsake_run("--yes --restore A 'C:\\ASKED'", "/dev/null", "env KEEPSAKE_REMOVABLE=A");
+  EXPECT_NE(q.status, 0) << q.err;
+  EXPECT_NE(q.out.find("OK to process next volume"), std::string::npos) << q.out;
+  EXPECT_TRUE(files_below(root / "c/ASKED").empty());
+}
+
 TEST_F(RestoreSelection, ListShowsTheSameSelection) {
   back_up();
   Ran r = keepsake_run("--list A 'data\\*.dat' NOPE");

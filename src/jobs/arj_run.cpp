@@ -137,18 +137,27 @@ ChildResult run_backup_arj(const std::vector<std::string>& dos_args, std::vector
 
 // The names the volumes on the drive of the set at dos_archive hold, as
 // far as their headers can be read (one disk at a time: the first only).
-std::vector<std::string> stored_names(const std::string& dos_archive) {
-  std::vector<std::string> names;
+// False when a volume's headers could not be read to their end.
+bool stored_names(const std::string& dos_archive, std::vector<std::string>& names) {
   VolumeSet set;
   std::string why, comment;
   if (dos_archive.size() < 2 || dos_archive[1] != ':' || !find_volume_set(ucase(dos_archive.substr(0, 1))[0], set, why))
-    return names;
+    return false;
+  bool whole = !set.names.empty();
   for (const std::string& v : set.names) {
     std::vector<ArjName> in;
-    read_arj_names(set.dir + "/" + v, comment, in);
+    whole = read_arj_names(set.dir + "/" + v, comment, in) && whole;
     for (const ArjName& n : in) names.push_back(n.name);
   }
-  return names;
+  return whole;
+}
+
+// The set's first volume among arj's words ("A:\keepsake.000").
+std::string archive_word(const std::vector<std::string>& dos_args) {
+  std::string archive;
+  for (const std::string& a : dos_args)
+    if (a.size() > 12 && a[1] == ':' && same_in_any_case(a.substr(a.size() - 12), "keepsake.000")) archive = a;
+  return archive;
 }
 
 // A restore of some entries only: arj is handed, after its target, the
@@ -156,24 +165,31 @@ std::vector<std::string> stored_names(const std::string& dos_archive) {
 void add_restore_patterns(const std::vector<std::string>& dos_args, std::vector<std::string>& arj_names) {
   const std::vector<std::string>& patterns = restore_choice().patterns;
   if (patterns.empty()) return;
-  std::string archive;
-  for (const std::string& a : dos_args)
-    if (a.size() > 12 && a[1] == ':' && same_in_any_case(a.substr(a.size() - 12), "keepsake.000")) archive = a;
   // only a directory part needs the set's own spelling
   bool dir_part = false;
   for (const std::string& p : patterns) dir_part = dir_part || p.find_first_of("\\/") != std::string::npos;
-  std::vector<std::string> names = dir_part ? stored_names(archive) : std::vector<std::string>{};
+  std::vector<std::string> names;
+  if (dir_part) stored_names(archive_word(dos_args), names);
   for (const std::string& p : patterns)
     for (const std::string& a : arj_patterns_for(p, names)) arj_names.push_back(a);
 }
 
-// Each pattern that selects nothing arj extracted, named; true when any.
-bool name_unmatched_patterns() {
-  std::vector<std::string> staged = staged_entry_names();
+// Each pattern that selects nothing in the set, named; true when any. When
+// arj ended well it read the whole set, and what it extracted tells; else
+// the set's headers do, and only when every volume's could be read (a set
+// read in part is no proof that a pattern matches nothing). none_selected:
+// no pattern selects anything, so arj had nothing to extract.
+bool name_unmatched_patterns(const std::vector<std::string>& dos_args, bool arj_ok, bool& none_selected) {
+  none_selected = false;
+  std::vector<std::string> names;
+  if (arj_ok) names = staged_entry_names();
+  else if (!stored_names(archive_word(dos_args), names)) return false;
   bool any = false;
+  none_selected = true;
   for (const std::string& p : restore_choice().patterns) {
     bool matched = false;
-    for (const std::string& n : staged) matched = matched || restore_pattern_selects(p, n);
+    for (const std::string& n : names) matched = matched || restore_pattern_selects(p, n);
+    none_selected = none_selected && !matched;
     if (matched) continue;
     add_exit_note("nothing in the set matches " + p);
     any = true;
@@ -184,7 +200,7 @@ bool name_unmatched_patterns() {
 // A restore (or any other command): an extract goes into a staging
 // directory of its target, which the job finishes once it has seen the
 // outcome; whether the extraction was whole is the job's to read.
-ChildResult run_other_arj(const std::vector<std::string>& dos_args, const std::vector<std::string>& host_args,
+ChildResult run_other_arj(const std::vector<std::string>& dos_args, std::vector<std::string> host_args,
                           ArjRun& run) {
   std::string why;
   int stage = -1;
@@ -194,19 +210,29 @@ ChildResult run_other_arj(const std::vector<std::string>& dos_args, const std::v
     run.staged = true;
     add_restore_patterns(dos_args, names);
   }
+  // no disk to change: the question for the next volume is answered yes
+  if (!target_is_removable(dos_args)) host_args.insert(host_args.begin() + 1, "-jyv");
   new_set_inherited(true);
   ChildResult r = run_archiver(host_args, stage, names);
   new_set_inherited(false);
   run.arj = r;
   if (!r.started) return refuse(arj_not_started_reason(r));
-  if (stage >= 0) run.extracted_whole = r.started && r.exit_code == 0 && !r.signal && !termination_signal();
-  if (stage >= 0 && r.started && !r.signal) run.unmatched = name_unmatched_patterns();
+  bool ended_well = r.exit_code == 0 && !r.signal && !termination_signal();
+  if (stage >= 0) run.extracted_whole = ended_well;
+  if (stage >= 0 && !r.signal && !restore_choice().patterns.empty()) {
+    bool none_selected = false;
+    run.unmatched = name_unmatched_patterns(dos_args, ended_well, none_selected);
+    // arj's warning that it found nothing to extract, when nothing was
+    // asked for that the set holds: the (empty) extraction is whole
+    if (none_selected && r.exit_code == 1 && !termination_signal() && staged_entry_names().empty())
+      run.extracted_whole = run.nothing_selected = true;
+  }
   return as_dos_arj(r);
 }
 
 ChildResult run_job_arj(const std::vector<std::string>& dos_args, ArjRun& run) {
   run.arj = ChildResult{};
-  run.extracted_whole = false;
+  run.extracted_whole = run.nothing_selected = false;
   if (std::string shape_why; !arj_command_shape_ok(dos_args, shape_why)) return refuse(shape_why);
   bool backup = !dos_args.empty() && same_in_any_case(dos_args[0], "a");
   if (backup) {

@@ -180,8 +180,10 @@ BatchRun not_run(bool in_host_dir) {
 // overwrite questions were answered. The outcome that this adds to arj's.
 JobOutcome put_restored_files_in_place(const ArjRun& arj, const BatchRun& batch) {
   if (!arj.staged) return JobOutcome::ALLOK;
-  bool go_ahead = arj.extracted_whole && batch.ran && batch_word(batch.word) &&
-                  classify_result_word(batch.word) == JobOutcome::ALLOK;
+  // arj's warning that it had nothing to extract is no failure here
+  JobOutcome word = batch.ran && batch_word(batch.word) ? classify_result_word(batch.word) : JobOutcome::FATAL;
+  bool go_ahead = arj.extracted_whole &&
+                  (word == JobOutcome::ALLOK || (arj.nothing_selected && word == JobOutcome::WARNING));
   switch (finish_staged_restore(go_ahead)) {
     case StagedRestore::none:
     case StagedRestore::in_place:
