@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -261,6 +263,90 @@ TEST_F(RestoreSelection, NoVolumeQuestionFromAFixedDisk) {
   EXPECT_NE(q.status, 0) << q.err;
   EXPECT_NE(q.out.find("OK to process next volume"), std::string::npos) << q.out;
   EXPECT_TRUE(files_below(root / "c/ASKED").empty());
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The volumes arj opened, in order, from its output.
+std::vector<std::string> volumes_read(const std::string& out) {
+  std::vector<std::string> v;
+  for (const std::string& l : lines_of(out))
+    if (l.find("Processing archive: ") != std::string::npos) v.push_back(l.substr(l.size() - 3));
+  return v;
+}
+
+// From a fixed disk, where every volume is at hand, a restore of some
+// files reads no volume before the first that holds one of them, and only
+// that one when it holds them all; what comes back is the set's copy.
+TEST_F(RestoreSelection, FromAFixedDiskArjReadsNoVolumeBeforeWhatItExtracts) {
+  // one file in each of 12 volumes of 360K, after a first of small files
+  for (int i = 0; i < 12; ++i) random_file(host + "/DATA/BIG" + std::to_string(i) + ".BIN", 300 * 1000, 20 + i);
+  const std::string fixed = "env -u KEEPSAKE_REMOVABLE";
+  write_file(root / "key", "Y");
+  Ran b = keepsake_run("'C:\\CV30' A 360", root / "key", fixed);
+  ASSERT_EQ(b.status, 0) << b.err;
+  fs::copy(host + "/DATA", root / "ref");
+  // where arj stored each file: the volumes whose listing names it
+  std::map<std::string, std::vector<std::string>> in;
+  for (int v = 0; exists(root / ("a/keepsake." + std::string(v < 10 ? "00" : "0") + std::to_string(v))); ++v) {
+    std::string ext = std::string(v < 10 ? "00" : "0") + std::to_string(v), out;
+    shell("arj v " + (root / ("a/keepsake." + ext)) + " </dev/null", &out);
+    for (const std::string& l : lines_of(out))
+      if (size_t at = l.find(") DATA/"); at != std::string::npos) in[l.substr(at + 7)].push_back(ext);
+  }
+  ASSERT_GE(in.size(), 12u);
+  // a file in one volume (not the first), one across two, one in the first
+  std::string whole, split, at_start;
+  for (auto& [name, vols] : in) {
+    if (vols.size() == 1 && vols[0] != "000" && whole.empty()) whole = name;
+    if (vols.size() == 2 && vols[0] != "000" && split.empty()) split = name;
+    if (vols[0] == "000" && at_start.empty()) at_start = name;
+  }
+  ASSERT_FALSE(whole.empty());
+  ASSERT_FALSE(split.empty());
+  ASSERT_FALSE(at_start.empty());
+  ASSERT_NE(whole, at_start);
+  struct Case {
+    std::string pattern;
+    std::vector<std::string> files;
+    bool one_volume;
+  };
+  const Case cases[] = {
+      {"'DATA\\" + whole + "'", {whole}, true},
+      {"'data\\" + lower(whole) + "'", {whole}, true},  // any case, as DOS names go
+      {"'DATA\\" + split + "'", {split}, false},
+      {"'DATA\\" + split + "' '" + whole + "'", {split, whole}, false},
+      {"'DATA\\" + at_start + "' '" + whole + "'", {at_start, whole}, false},  // one in the first volume
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    std::string first = "~";
+    for (const std::string& f : c.files) {
+      fs::remove(host + "/DATA/" + f);
+      std::string v = in.count(f) ? in[f][0] : "000";
+      first = std::min(first, v);
+    }
+    auto before = identities(host);
+    Ran r = keepsake_run("--yes --restore A 'C:\\CV30' " + c.pattern, "/dev/null", fixed);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> read = volumes_read(r.out);
+    ASSERT_FALSE(read.empty()) << r.out;
+    EXPECT_EQ(read[0], first) << r.out;
+    if (c.one_volume) {
+      EXPECT_EQ(read.size(), 1u) << r.out;
+    }
+    for (const std::string& f : c.files)
+      EXPECT_EQ(read_file(host + "/DATA/" + f), read_file(root / ("ref/" + f))) << f;
+    auto after = identities(host);
+    for (const std::string& f : c.files) after.erase("DATA/" + f);
+    for (auto& [name, id] : before) EXPECT_EQ(after.count(name), 1u) << name;
+    EXPECT_NE(r.err.find(std::to_string(c.files.size()) + (c.files.size() == 1 ? " file" : " files") + " restored"),
+              std::string::npos)
+        << r.err;
+  }
 }
 
 TEST_F(RestoreSelection, ListShowsTheSameSelection) {

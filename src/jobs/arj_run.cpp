@@ -1,5 +1,6 @@
 #include "jobs/arj_run.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -135,21 +136,35 @@ ChildResult run_backup_arj(const std::vector<std::string>& dos_args, std::vector
   return r;
 }
 
-// The names the volumes on the drive of the set at dos_archive hold, as
+// The names each volume on the drive of the set at dos_archive holds, as
 // far as their headers can be read (one disk at a time: the first only).
-// False when a volume's headers could not be read to their end.
-bool stored_names(const std::string& dos_archive, std::vector<std::string>& names) {
+struct StoredNames {
+  bool whole = false;                           // every volume's headers read to their end
+  std::string dir;                              // host directory of the volumes
+  std::vector<std::string> volumes;             // their host names, in volume order
+  std::vector<std::vector<std::string>> names;  // the names of each
+};
+StoredNames stored_names(const std::string& dos_archive) {
+  StoredNames s;
   VolumeSet set;
   std::string why, comment;
   if (dos_archive.size() < 2 || dos_archive[1] != ':' || !find_volume_set(ucase(dos_archive.substr(0, 1))[0], set, why))
-    return false;
-  bool whole = !set.names.empty();
+    return s;
+  s.whole = !set.names.empty();
+  s.dir = set.dir;
+  s.volumes = set.names;
   for (const std::string& v : set.names) {
     std::vector<ArjName> in;
-    whole = read_arj_names(set.dir + "/" + v, comment, in) && whole;
-    for (const ArjName& n : in) names.push_back(n.name);
+    s.whole = read_arj_names(set.dir + "/" + v, comment, in) && s.whole;
+    s.names.emplace_back();
+    for (const ArjName& n : in) s.names.back().push_back(n.name);
   }
-  return whole;
+  return s;
+}
+std::vector<std::string> all_names(const StoredNames& s) {
+  std::vector<std::string> all;
+  for (const std::vector<std::string>& v : s.names) all.insert(all.end(), v.begin(), v.end());
+  return all;
 }
 
 // The set's first volume among arj's words ("A:\keepsake.000").
@@ -160,18 +175,48 @@ std::string archive_word(const std::vector<std::string>& dos_args) {
   return archive;
 }
 
+// A restore of some entries only, from a set whose headers were read
+// whole: arj starts at the first volume that holds any of them (a file
+// that spans volumes is named in each), and reads that volume alone when
+// it holds them all, so that it reads no volume before what it extracts.
+void start_at_first_selected_volume(const StoredNames& s, std::vector<std::string>& host_args) {
+  const std::vector<std::string>& patterns = restore_choice().patterns;
+  size_t first = s.names.size(), last = 0;
+  for (size_t v = 0; v < s.names.size(); ++v)
+    for (const std::string& n : s.names[v])
+      for (const std::string& p : patterns)
+        if (restore_pattern_selects(p, n)) {
+          first = std::min(first, v);
+          last = v;
+        }
+  if (first == s.names.size() || (first == 0 && last > 0)) return;  // nothing selected, or from the start
+  for (size_t i = 1; i < host_args.size(); ++i) {
+    std::string& a = host_args[i];
+    if (a.empty() || a[0] == '-' || a.size() < 12 || !same_in_any_case(a.substr(a.size() - 12), "keepsake.000")) continue;
+    a = s.dir + "/" + s.volumes[first];
+    if (first == last)  // one volume: no next one is looked for
+      host_args.erase(std::remove(host_args.begin(), host_args.end(), std::string("-vv")), host_args.end());
+    return;
+  }
+}
+
 // A restore of some entries only: arj is handed, after its target, the
 // patterns that extract just those, so that it reads no more than it must.
-void add_restore_patterns(const std::vector<std::string>& dos_args, std::vector<std::string>& arj_names) {
+// from_start: arj reads the set from its first volume (removable media,
+// where the disks come in their order).
+void add_restore_patterns(const std::vector<std::string>& dos_args, bool from_start, std::vector<std::string>& host_args,
+                          std::vector<std::string>& arj_names) {
   const std::vector<std::string>& patterns = restore_choice().patterns;
   if (patterns.empty()) return;
   // only a directory part needs the set's own spelling
   bool dir_part = false;
   for (const std::string& p : patterns) dir_part = dir_part || p.find_first_of("\\/") != std::string::npos;
-  std::vector<std::string> names;
-  if (dir_part) stored_names(archive_word(dos_args), names);
+  StoredNames stored;
+  if (dir_part || !from_start) stored = stored_names(archive_word(dos_args));
+  std::vector<std::string> names = all_names(stored);
   for (const std::string& p : patterns)
     for (const std::string& a : arj_patterns_for(p, names)) arj_names.push_back(a);
+  if (!from_start && stored.whole) start_at_first_selected_volume(stored, host_args);
 }
 
 // Each pattern that selects nothing in the set, named; true when any. When
@@ -182,8 +227,13 @@ void add_restore_patterns(const std::vector<std::string>& dos_args, std::vector<
 bool name_unmatched_patterns(const std::vector<std::string>& dos_args, bool arj_ok, bool& none_selected) {
   none_selected = false;
   std::vector<std::string> names;
-  if (arj_ok) names = staged_entry_names();
-  else if (!stored_names(archive_word(dos_args), names)) return false;
+  if (arj_ok) {
+    names = staged_entry_names();
+  } else {
+    StoredNames stored = stored_names(archive_word(dos_args));
+    if (!stored.whole) return false;
+    names = all_names(stored);
+  }
   bool any = false;
   none_selected = true;
   for (const std::string& p : restore_choice().patterns) {
@@ -208,10 +258,11 @@ ChildResult run_other_arj(const std::vector<std::string>& dos_args, std::vector<
   if (same_in_any_case(host_args[0], "x")) {
     if ((stage = begin_staging(host_args.back(), dos_args.back(), {arj_overwrite_question, arj_overwrite_answer}, why)) < 0) return refuse(why);
     run.staged = true;
-    add_restore_patterns(dos_args, names);
   }
   // no disk to change: the question for the next volume is answered yes
-  if (!target_is_removable(dos_args)) host_args.insert(host_args.begin() + 1, "-jyv");
+  bool removable = target_is_removable(dos_args);
+  if (!removable) host_args.insert(host_args.begin() + 1, "-jyv");
+  if (stage >= 0) add_restore_patterns(dos_args, removable, host_args, names);
   new_set_inherited(true);
   ChildResult r = run_archiver(host_args, stage, names);
   new_set_inherited(false);
