@@ -2,9 +2,11 @@
 # Before the completion screen shows an outcome, what the job wrote is on
 # the medium, and no more: strace (of keepsake and arj) shows, before the
 # write that draws the message, an fsync of KEEPSAKE.LOG after its last
-# write, of the index, of each volume (a backup) or each restored file (a
+# write, of the index and each volume (a backup) or each restored file (a
 # restore) and of the directories naming them, and no syncfs of a whole
-# drive; for a backup and for a restore, with the real arj.
+# drive; for a backup and for a restore, with the real arj. A restore
+# flushes nothing on the drive it reads, nor the index; a directory it
+# makes to restore into is flushed in its parent before arj runs.
 KEEPSAKE=$(realpath "$1")
 source "$(dirname "$0")/lib/tmux.bash"
 needs_arj
