@@ -94,12 +94,6 @@ void draw(const std::string& text) {
   g_line.shown_text = text;
 }
 
-// arj waits for an answer: its output stopped on a question
-bool asking() {
-  const std::string& l = g_line.arj.line;
-  return l.size() >= 2 && l.compare(l.size() - 2, 2, "? ") == 0;
-}
-
 int settle(bool timed_out, std::string& shown) {
   long long now = now_ms();
   if (!timed_out) g_line.last_output = now;
@@ -111,7 +105,7 @@ int settle(bool timed_out, std::string& shown) {
       wait = static_cast<int>(g_line.last_output + kQuiet - now);
   }
   std::string text = progress_text(figures(), kWidth);
-  if (text != g_line.shown_text && !asking()) {
+  if (text != g_line.shown_text) {
     if (g_line.last_drawn < 0 || now - g_line.last_drawn >= kEvery) {
       draw(text);
       g_line.last_drawn = now;

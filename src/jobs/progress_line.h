@@ -4,9 +4,11 @@
 // check counted, the volume being written and about how many the set
 // will take, and the time left once it can be told. It changes at most
 // three times a second while arj writes, and once more when arj's output
-// ends; never while arj waits for an answer. arj's output goes on to the
-// terminal as it was, with a line "volume N written" before each next
-// volume where nobody is asked for one (announce).
+// ends. It is drawn in one write, between the cursor saved and put back:
+// arj's output, a question and the answer's echo go on where they were.
+// arj's output goes on to the terminal as it was, with a line "volume N
+// written" before each next volume where nobody is asked for one
+// (announce).
 #pragma once
 #include <string>
 #include <vector>
