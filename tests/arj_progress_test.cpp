@@ -175,6 +175,24 @@ TEST(ArjProgress, PartOfAFileReadCountsByItsBar) {
   arj_progress_end(p, shown);
 }
 
+// Where a volume began in the tree's bytes: where the file split over it
+// goes on (its position), not where the bar of its first part stopped.
+TEST(ArjProgress, AVolumeBeginsWhereTheSplitFileGoesOn) {
+  Fixture f;
+  ArjProgress p;
+  arj_progress_begin(p, f.root / "t", f.base + "000", true);
+  std::string shown;
+  arj_progress_take(p, "Creating archive  : " + f.base + "000\n" + adding("DATA/PART2.DAT") + adding("DATA/PART1.DAT", 8, 10) +
+                           "     2 file(s)\n\aCreating archive  : " + f.base + "001\n",
+                    shown);
+  EXPECT_EQ(p.at.volume, 2);
+  EXPECT_EQ(p.at.volume_began, 1000u + 320000u);
+  arj_progress_take(p, "Adding    DATA/PART1.DAT             starting at position 361266            " + kBar, shown);
+  EXPECT_EQ(p.at.volume_began, 1000u + 361266u);
+  EXPECT_EQ(p.at.bytes, 1000u + 361266u);
+  arj_progress_end(p, shown);
+}
+
 TEST(ArjProgress, VolumeBytesOfTheSizeSwitch) {
   EXPECT_EQ(arj_volume_bytes("360"), 362000u);
   EXPECT_EQ(arj_volume_bytes("1440"), 1457000u);

@@ -27,8 +27,6 @@ struct ProgressLine {
   unsigned long long capacity = 0;  // bytes of a volume; 0 not known
   long long began = 0, last_drawn = -1, last_output = 0;
   std::string shown_text;
-  int volume_seen = 0;                    // the volume whose start was noted
-  unsigned long long bytes_at_volume = 0;  // the tree's bytes read when it began
 } g_line;
 
 std::string amount(unsigned long long bytes, unsigned long long scale) {
@@ -60,13 +58,12 @@ ProgressFigures figures() {
   f.total_files = t.files;
   f.total_bytes = t.bytes;
   f.volume = at.volume;
-  if (at.volume != g_line.volume_seen) {
-    g_line.volume_seen = at.volume;
-    g_line.bytes_at_volume = at.bytes;
-  }
   if (f.totals && f.bytes_counted && at.volume > 0) {
-    unsigned long long per = at.volume > 1 ? g_line.bytes_at_volume / static_cast<unsigned>(at.volume - 1) : g_line.capacity;
-    if (per > 0) {
+    // the tree's bytes a volume took so far (before the first is full: its size)
+    unsigned long long per = at.volume > 1 ? at.volume_began / static_cast<unsigned>(at.volume - 1) : g_line.capacity;
+    if (at.bytes >= t.bytes) {
+      f.volumes = at.volume;
+    } else if (per > 0) {
       unsigned long long n = (t.bytes + per - 1) / per;
       f.volumes = static_cast<int>(n < static_cast<unsigned>(at.volume) ? static_cast<unsigned>(at.volume) : n);
     }

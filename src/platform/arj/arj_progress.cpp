@@ -86,6 +86,7 @@ void classify_adding(ArjProgress& p, size_t bar) {
   if (going_on && p.in_file) {
     p.base = from < p.size ? from : p.size;
     if (p.best < p.base) p.best = p.base;
+    if (p.volume_fresh) p.at.volume_began = p.done_bytes + p.base;
   } else {
     finish_file(p);
     p.in_file = true;
@@ -94,6 +95,7 @@ void classify_adding(ArjProgress& p, size_t bar) {
     p.best = p.base;
     ++p.at.files;
   }
+  p.volume_fresh = false;
   update_bytes(p);
 }
 
@@ -161,7 +163,11 @@ void line_ended(ArjProgress& p) {
         std::isdigit(static_cast<unsigned char>(path[path.size() - 3])) &&
         std::isdigit(static_cast<unsigned char>(path[path.size() - 2])) &&
         std::isdigit(static_cast<unsigned char>(path[path.size() - 1])))
-      p.at.volume = std::atoi(std::string(path.substr(path.size() - 3)).c_str()) + 1;
+      if (int v = std::atoi(std::string(path.substr(path.size() - 3)).c_str()) + 1; v != p.at.volume) {
+        p.at.volume = v;
+        p.at.volume_began = p.at.bytes;
+        p.volume_fresh = true;
+      }
   }
   p.line.clear();
   p.line_done = false;

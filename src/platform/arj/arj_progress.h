@@ -25,6 +25,7 @@ struct ArjPosition {
   uint64_t files = 0;  // regular files begun (a split file once)
   uint64_t bytes = 0;  // of their bytes, those read so far (to a tenth of a file)
   int volume = 0;      // the volume being written, from 1; 0 before the first
+  uint64_t volume_began = 0;  // bytes read when it began (where a file split over it goes on)
 };
 
 struct ArjProgress {
@@ -40,6 +41,7 @@ struct ArjProgress {
   std::string line;
   bool line_done = false;    // classified: nothing more to learn from it but its bar
   bool counting = false;     // its bar is the file's being added
+  bool volume_fresh = false; // no file begun or gone on with in the volume yet
   size_t bar_at = 0;         // where its bar begins
   std::string broken_name;   // an Adding line that ended right after its name (a name holding a line end)
   // output held back: a line that may be arj's announcement of a volume
