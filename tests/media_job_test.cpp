@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -329,6 +330,83 @@ TEST_F(MediaJob, AKillDuringEachCopyOutLeavesEveryImageOldOrNew) {
                     (root / ("copy/keepsake.00" + std::to_string(k)))),
               0);
   EXPECT_EQ(shell("arj t -y " + (root / "copy/keepsake.000") + " </dev/null"), 0);
+}
+
+// A power cut: each image's copy is on the disk before it is renamed over
+// the image, and the renames' entries after them; a copy that the disk does
+// not take (its flush fails) leaves every image as it was, and no copy
+// beside any of them.
+TEST_F(MediaJob, EachCopyIsOnTheDiskBeforeItReplacesItsImage) {
+  SKIP_WITHOUT_ARJ();
+  SKIP_WITHOUT_MTOOLS();
+  if (!have("strace")) GTEST_SKIP() << "strace is not installed";
+  TempDir root;
+  make_dirs(root / "c/UTIL");
+  make_dirs(root / "c/CV30");
+  random_file(root / "c/CV30/DATA.DAT", 800 * 1000, 21);  // three 360 volumes
+  write_file(root / "c/CV30/KEEPSAKE.LOG", "");
+  write_file(root / "c/EXCLUDE.LST", "");
+  auto imgs = images(root, 3);
+  for (const auto& i : imgs) format_image(i);
+  std::string out;
+  ASSERT_EQ(backup(root, drive_options(imgs), &out, "Y\ny\ny\n", "360"), 0) << out;
+  std::vector<std::string> old;
+  for (const auto& i : imgs) old.push_back(read_file(i));
+  random_file(root / "c/CV30/DATA.DAT", 800 * 1000, 22);
+
+  // keepsake alone (not its children): its flushes and renames, with paths
+  std::string trace = root / "trace";
+  ASSERT_EQ(backup(root, drive_options(imgs), &out, "Y\ny\ny\n", "360",
+                   "strace -qq -y -o " + trace + " -e trace=fsync,fdatasync,rename,renameat2"),
+            0)
+      << out;
+  std::vector<std::string> lines;
+  std::istringstream calls(read_file(trace));
+  for (std::string line; std::getline(calls, line);) lines.push_back(line);
+  std::string dir = std::filesystem::canonical(root.path()).string();
+  // a call on what names, that succeeded (strace pads before " = ")
+  auto ok = [](const std::string& line, const std::string& what) {
+    size_t at = line.find(what);
+    return at != std::string::npos && line.find(" = 0", at) != std::string::npos;
+  };
+  size_t last_rename = 0, second_copy_flush = 0, fsyncs = 0;
+  for (size_t k = 0; k < imgs.size(); ++k) {
+    SCOPED_TRACE(imgs[k]);
+    std::string copy = dir + "/.b" + std::to_string(k + 1) + ".img.keepsake-new";
+    size_t flushed = 0, renamed = 0;
+    fsyncs = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      bool sync = lines[i].rfind("fsync(", 0) == 0 || lines[i].rfind("fdatasync(", 0) == 0;
+      if (sync) ++fsyncs;
+      if (sync && ok(lines[i], "<" + copy + ">)") && !flushed) {
+        flushed = i + 1;
+        if (k == 1) second_copy_flush = fsyncs;
+      }
+      if (lines[i].rfind("rename(", 0) == 0 &&
+          ok(lines[i], "(\"" + copy + "\", \"" + dir + "/b" + std::to_string(k + 1) + ".img\")"))
+        renamed = i + 1;
+    }
+    ASSERT_GT(renamed, 0u) << read_file(trace);
+    EXPECT_GT(flushed, 0u) << read_file(trace);
+    EXPECT_LT(flushed, renamed) << read_file(trace);
+    last_rename = std::max(last_rename, renamed);
+  }
+  bool entries_flushed = false;
+  for (size_t i = last_rename; i < lines.size(); ++i)
+    entries_flushed = entries_flushed || (lines[i].rfind("fsync(", 0) == 0 && ok(lines[i], "<" + dir + ">)"));
+  EXPECT_TRUE(entries_flushed) << read_file(trace);
+
+  // the second copy's flush fails: nothing replaced, nothing left beside
+  for (size_t k = 0; k < imgs.size(); ++k) write_file(imgs[k], old[k]);
+  ASSERT_GT(second_copy_flush, 0u) << read_file(trace);
+  int status = backup(root, drive_options(imgs), &out, "Y\ny\ny\n", "360",
+                      "strace -o /dev/null -e trace=fsync,fdatasync -e inject=fsync,fdatasync:error=EIO:when=" +
+                          std::to_string(second_copy_flush));
+  EXPECT_NE(status, 0) << out;
+  EXPECT_NE(out.find("volume 2 of 3 was not written"), std::string::npos) << out;
+  for (size_t k = 0; k < imgs.size(); ++k) EXPECT_EQ(read_file(imgs[k]), old[k]) << imgs[k];
+  for (const auto& e : std::filesystem::directory_iterator(root.path()))
+    EXPECT_EQ(e.path().filename().string().find(".keepsake-new"), std::string::npos) << e.path();
 }
 
 // The DOS program's own world reads what keepsake wrote: Debian's dosbox,

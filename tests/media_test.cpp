@@ -1,6 +1,7 @@
 // FAT media through the real mtools: images made with mformat, volumes
 // written, read back and copied out, and the media a job must refuse.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "platform/media/media_kind.h"
 #include "platform/media/media_staging.h"
 #include "platform/media/mtools.h"
+#include "platform/sets/durability.h"
 #include "test_support.h"
 
 namespace {
@@ -242,4 +244,41 @@ TEST_F(Media, AStagingDirectoryInUseIsNoLeftover) {
   EXPECT_TRUE(exists(staged)) << "the staging directory of the run still reading it was removed";
   media_unstage('A');
   EXPECT_FALSE(exists(staged));
+}
+
+// The staging directory's files are thrown away with it (what is kept is
+// flushed on the images): while a job has it, nothing in it is flushed;
+// once it is unstaged, everything is again, a directory whose name only
+// begins like it among them, and no other directory ever is passed over.
+TEST_F(Media, OnlyTheStagingDirectoryGoesUnflushedAndOnlyWhileStaged) {
+  SKIP_WITHOUT_MTOOLS();
+  TempDir dir;
+  make_dirs(dir / "c");
+  format_image(dir / "a.img");
+  drive_map('A', dir / "a.img");
+  auto passed_over = [](const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_GE(fd, 0) << path;
+    bool p = durability_passed_over(fd);
+    close(fd);
+    return p;
+  };
+  std::string why;
+  ASSERT_TRUE(media_stage('A', MediaUse::backup, dir / "c", why)) << why;
+  std::string staged = drive_root('A');
+  make_dirs(staged + "/KEEPSAKE.NEW");
+  make_dirs(staged + "X");  // a name that only begins like it
+  symlink(staged.c_str(), (dir / "link").c_str());
+  struct Case {
+    std::string path;
+    bool passed_over;
+  } while_staged[] = {
+      {staged, true}, {staged + "/KEEPSAKE.NEW", true}, {dir / "link/KEEPSAKE.NEW", true},
+      {staged + "X", false}, {dir / "c", false}, {dir.path(), false},
+  };
+  for (const Case& c : while_staged) EXPECT_EQ(passed_over(c.path), c.passed_over) << c.path;
+  media_unstage('A');
+  make_dirs(staged + "/KEEPSAKE.NEW");  // the same path again, no longer staged
+  EXPECT_FALSE(passed_over(staged));
+  EXPECT_FALSE(passed_over(staged + "/KEEPSAKE.NEW"));
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -24,6 +25,29 @@ bool fsync_path(const std::string& path, int flags) {
   bool ok = fsync(fd) == 0;
   close(fd);
   return ok;
+}
+
+// Each file started on its way to the disk, then each waited for (the
+// file system writes them together); false with failed the index of the
+// first that failed, errno saying why.
+bool fsync_paths(const std::vector<std::string>& paths, size_t& failed) {
+  std::vector<int> fds, errs;
+  for (const std::string& p : paths) {
+    int fd = open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    errs.push_back(fd < 0 ? errno : 0);
+    if (fd >= 0) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    fds.push_back(fd);
+  }
+  int err = 0;
+  for (size_t i = 0; i < fds.size(); ++i) {
+    if (!err && (errs[i] || fsync(fds[i]) != 0)) {
+      err = errs[i] ? errs[i] : errno;
+      failed = i;
+    }
+    if (fds[i] >= 0) close(fds[i]);
+  }
+  errno = err;
+  return err == 0;
 }
 
 // Whether two host files hold the same bytes.
@@ -235,13 +259,20 @@ bool write_volumes_to_images(const std::vector<ImageWrite>& writes, const std::s
     std::string w;
     if (!same_bytes(writes[i].volume, backs[i], w)) return fail(i, w, 0);
   }
-  for (size_t i = 0; i < writes.size(); ++i)
-    if (!fsync_path(copies[i], O_RDONLY)) return fail(i, copies[i] + ": " + std::strerror(errno), i);
-  for (size_t i = 0; i < writes.size(); ++i) {
-    if (rename(copies[i].c_str(), writes[i].image.c_str()) != 0)
-      return fail(i, writes[i].image + ": " + std::strerror(errno), i);
-    fsync_path(parent_dir(writes[i].image), O_RDONLY | O_DIRECTORY);
+  // every copy on its way to the disk at once, then each waited for
+  size_t unflushed = 0;
+  if (!fsync_paths(copies, unflushed)) return fail(unflushed, copies[unflushed] + ": " + std::strerror(errno), 0);
+  std::vector<std::string> dirs;
+  bool renamed = true;
+  for (size_t i = 0; i < writes.size() && renamed; ++i) {
+    renamed = rename(copies[i].c_str(), writes[i].image.c_str()) == 0;
+    if (!renamed) fail(i, writes[i].image + ": " + std::strerror(errno), i);
+    else if (std::find(dirs.begin(), dirs.end(), parent_dir(writes[i].image)) == dirs.end())
+      dirs.push_back(parent_dir(writes[i].image));
   }
+  // the renames made, each directory's entries once
+  for (const std::string& d : dirs) fsync_path(d, O_RDONLY | O_DIRECTORY);
+  if (!renamed) return false;
   for (const std::string& b : backs) unlink(b.c_str());
   return true;
 }

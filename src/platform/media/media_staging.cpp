@@ -26,6 +26,7 @@
 #include "platform/media/copy_in.h"
 #include "platform/media/copy_out.h"
 #include "platform/media/media_kind.h"
+#include "platform/sets/durability.h"
 #include "platform/sets/job_lock.h"
 #include "platform/sets/volume_set.h"
 
@@ -299,6 +300,10 @@ bool media_stage(char drive, MediaUse use, const std::string& host_root, std::st
     return false;
   }
   drive_stage(drive, g_staged.dir);
+  // what the job leaves here is copied onto the media and flushed there;
+  // the staging directory itself is removed, whole or not, and is never
+  // read again after a kill
+  durability_pass_over(g_staged.dir);
   return true;
 }
 
@@ -406,6 +411,7 @@ bool media_write_set(char drive, std::string& why) {
 
 void media_unstage(char drive) {
   if (!media_staged(drive)) return;
+  durability_pass_over("");
   drive_unstage(drive);
   remove_tree(g_staged.dir);
   if (g_staged.lock >= 0) close(g_staged.lock);
@@ -414,6 +420,7 @@ void media_unstage(char drive) {
 
 void media_reset() {
   media_unstage_all();
+  durability_pass_over("");
   g_checked = {};
 }
 
