@@ -508,6 +508,65 @@ TEST_F(MediaJob, AnImageOpenedWhileArjRunsIsNotWritten) {
   EXPECT_EQ(read_file(img), before);
 }
 
+// Two jobs on the same images at once: while a backup onto them runs (its
+// arj waits for the test), a second backup and a check of the same images
+// (each of another tree) are refused as busy, before they change anything;
+// a job on other images in another directory is not held up.
+TEST_F(MediaJob, AJobOnTheSameImagesIsRefusedWhileOneRuns) {
+  SKIP_WITHOUT_ARJ();
+  SKIP_WITHOUT_MTOOLS();
+  TempDir root;
+  make_tree(root, 23);
+  std::filesystem::remove(root / "c/CV30/DATA/LEDGER.DAT");
+  random_file(root / "c/CV30/DATA/SMALL.DAT", 100000, 23);
+  make_dirs(root / "imgs");
+  make_dirs(root / "other");
+  std::string img = root / "imgs/b1.img", other = root / "other/b1.img";
+  format_image(img);
+  format_image(other);
+  std::string out;
+  ASSERT_EQ(backup(root, " --drive A=" + img, &out), 0) << out;  // a set to check
+  std::string before = read_file(img);
+  std::string arj_path;
+  shell("command -v arj", &arj_path);
+  arj_path.erase(arj_path.find_last_not_of("\n") + 1);
+  make_dirs(root / "bin");
+  // an arj that says it started, then waits for the test's word
+  write_file(root / "bin/arj", "#!/bin/sh\n: > " + (root / "started") + "\nuntil [ -e " + (root / "go") +
+                                   " ]; do sleep 0.05; done\nexec " + arj_path + " \"$@\"\n");
+  chmod((root / "bin/arj").c_str(), 0755);
+  random_file(root / "c/CV30/DATA/SMALL.DAT", 100000, 24);
+  std::string pid;
+  ASSERT_EQ(shell("cd " + (root / "c/UTIL") + " && (printf 'Y\\n' | PATH=" + (root / "bin") + ":$PATH " + KEEPSAKE_BINARY +
+                      " --drive C=" + (root / "c") + " --drive A=" + img + " 'C:\\CV30' A 1440 >" + (root / "first.out") +
+                      " 2>&1; echo $? > " + (root / "first.status") + ") >/dev/null 2>&1 & echo $!",
+                  &pid),
+            0);
+  for (int i = 0; i < 12000 && !exists(root / "started"); ++i) usleep(10000);
+  ASSERT_TRUE(exists(root / "started")) << read_file(root / "first.out");
+
+  // the second job backs up a tree of its own
+  TempDir elsewhere;
+  make_tree(elsewhere, 25);
+  std::filesystem::remove(elsewhere / "c/CV30/DATA/LEDGER.DAT");
+  int second = backup(elsewhere, " --drive A=" + img, &out, "Y\\ny\\n");
+  EXPECT_EQ(second, 5) << out;
+  EXPECT_NE(out.find("another keepsake job is using A: (the image " + img + "); nothing was changed"), std::string::npos)
+      << out;
+  EXPECT_TRUE(read_file(img) == before) << "the second job wrote on the image";
+  int check = shell(std::string(KEEPSAKE_BINARY) + " --drive A=" + img + " --check A </dev/null", &out);
+  EXPECT_EQ(check, 5) << out;
+  EXPECT_NE(out.find("another keepsake job is using"), std::string::npos) << out;
+  // other images elsewhere are not the running job's
+  EXPECT_EQ(backup(elsewhere, " --drive A=" + other, &out, "Y\\ny\\n"), 0) << out;
+
+  write_file(root / "go", "");
+  for (int i = 0; i < 12000 && !exists(root / "first.status"); ++i) usleep(10000);
+  EXPECT_EQ(read_file(root / "first.status"), "0\n") << read_file(root / "first.out");
+  EXPECT_FALSE(read_file(img) == before) << "the first job's set is not on the image";
+  ASSERT_EQ(shell(std::string(KEEPSAKE_BINARY) + " --drive A=" + img + " --check A </dev/null", &out), 0) << out;
+}
+
 namespace {
 // Waits (up to two minutes: never a timing assumption, only a bound) until
 // the file holds text at least count times.
