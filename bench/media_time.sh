@@ -12,7 +12,7 @@
 # "media_time IMAGES_NS DIR_AND_MCOPY_NS RATIO_MEDIAN RATIO_LOW RATIO_HIGH CPU_RATIO".
 source "$(dirname "$0")/lib.bash"
 KEEPSAKE=$(realpath "$1")
-pairs=${2:-9}
+pairs=${2:-15}
 root="$WORK/media"
 mkdir -p "$root/c/CV30" "$root/c/UTIL" "$root/a"
 printf '' >"$root/c/EXCLUDE.LST"

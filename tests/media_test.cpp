@@ -282,3 +282,52 @@ TEST_F(Media, OnlyTheStagingDirectoryGoesUnflushedAndOnlyWhileStaged) {
   EXPECT_FALSE(passed_over(staged));
   EXPECT_FALSE(passed_over(staged + "/KEEPSAKE.NEW"));
 }
+
+// Several images read at once: each one's sizes, geometry and files are
+// its own (the same as it read alone), whatever drive letters the user's
+// own mtools configuration gives; one that is no FAT file system among
+// them is named alone, and the others are read.
+TEST_F(Media, ImagesReadTogetherAreEachReadAsAlone) {
+  SKIP_WITHOUT_MTOOLS();
+  TempDir dir;
+  std::vector<std::string> imgs = {dir / "a.img", dir / "b.img", dir / "c d.img"};
+  format_image(imgs[0]);
+  format_image(imgs[1], "720");
+  ASSERT_EQ(shell("mformat -C -f 1440 -i '" + imgs[2] + "' ::"), 0);  // a blank in its name
+  random_file(dir / "v", 300000, 3);
+  ASSERT_EQ(shell("mcopy -i " + imgs[0] + " " + (dir / "v") + " ::KEEPSAKE.000"), 0);
+  ASSERT_EQ(shell("mcopy -i '" + imgs[2] + "' " + (dir / "v") + " ::OTHER.DAT"), 0);
+  // the user's configuration names D: and E: otherwise
+  write_file(dir / "mtoolsrc", "drive d: file=\"" + imgs[2] + "\"\ndrive e: file=\"" + imgs[2] + "\"\n");
+  setenv("MTOOLSRC", (dir / "mtoolsrc").c_str(), 1);
+  auto same = [](const MediumState& a, const MediumState& b) {
+    bool files = a.files.size() == b.files.size();
+    for (size_t i = 0; files && i < a.files.size(); ++i)
+      files = a.files[i].name == b.files[i].name && a.files[i].size == b.files[i].size;
+    return files && a.sector_bytes == b.sector_bytes && a.cluster_bytes == b.cluster_bytes &&
+           a.total_bytes == b.total_bytes && a.free_bytes == b.free_bytes && a.tracks == b.tracks &&
+           a.heads == b.heads && a.sectors == b.sectors;
+  };
+  std::vector<MediumState> states;
+  std::vector<std::string> whys;
+  ASSERT_TRUE(read_media(imgs, states, whys));
+  for (size_t i = 0; i < imgs.size(); ++i) {
+    SCOPED_TRACE(imgs[i]);
+    MediumState alone;
+    std::string why;
+    ASSERT_TRUE(read_medium(imgs[i], alone, why)) << why;
+    EXPECT_TRUE(same(states[i], alone));
+    EXPECT_TRUE(whys[i].empty()) << whys[i];
+  }
+  EXPECT_EQ(states[0].files.size(), 1u);
+  EXPECT_LT(states[1].total_bytes, states[0].total_bytes);
+  ASSERT_EQ(states[2].files.size(), 1u);
+  EXPECT_EQ(states[2].files[0].name, "OTHER.DAT");
+
+  write_file(imgs[1], std::string(737280, '\0'));  // no FAT file system
+  EXPECT_FALSE(read_media(imgs, states, whys));
+  EXPECT_TRUE(whys[0].empty()) << whys[0];
+  EXPECT_NE(whys[1].find("no FAT file system"), std::string::npos) << whys[1];
+  EXPECT_TRUE(whys[2].empty()) << whys[2];
+  EXPECT_EQ(states[0].files.size(), 1u);
+}

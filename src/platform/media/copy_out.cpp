@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -48,6 +49,52 @@ bool fsync_paths(const std::vector<std::string>& paths, size_t& failed) {
   }
   errno = err;
   return err == 0;
+}
+
+// Every copy read back by one mcopy, each copy named as a drive, into
+// back_dir (made fresh); backs then name what was read. False when that
+// cannot be done or did not go through whole (nothing is left in
+// back_dir): each copy is then read back on its own, its reason its own.
+bool read_back_at_once(const std::vector<ImageWrite>& writes, const std::vector<std::string>& copies,
+                       const std::string& back_dir, std::vector<std::string>& backs) {
+  std::vector<std::string> letters = mtools_drive_letters(copies);
+  std::vector<std::string> names;
+  for (const ImageWrite& w : writes) names.push_back(medium_root_name(w.name).substr(2));
+  std::vector<std::string> sorted = names;
+  std::sort(sorted.begin(), sorted.end());
+  if (copies.size() < 2 || letters.size() != copies.size() ||
+      std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+    return false;
+  auto clear = [&] {
+    for (const std::string& n : names) {
+      unlink((back_dir + "/" + n).c_str());
+      std::string lower = n;
+      for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      unlink((back_dir + "/" + lower).c_str());
+    }
+    rmdir(back_dir.c_str());
+  };
+  clear();  // a killed job's
+  if (mkdir(back_dir.c_str(), 0700) != 0) return false;
+  MtoolsCall c{"mcopy", {"-n"}, copies};
+  for (size_t i = 0; i < copies.size(); ++i) c.args.push_back(letters[i] + names[i]);
+  c.args.push_back(back_dir);
+  std::vector<MtoolsRun> runs = run_mtools_together({c});
+  std::vector<std::string> got;
+  for (size_t i = 0; i < names.size() && mtools_succeeded(runs[0]); ++i) {
+    // as the medium names it, or in small letters where mtools is set to give them so
+    std::string lower = names[i];
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    struct stat st {};
+    if (stat((back_dir + "/" + names[i]).c_str(), &st) == 0) got.push_back(back_dir + "/" + names[i]);
+    else if (stat((back_dir + "/" + lower).c_str(), &st) == 0) got.push_back(back_dir + "/" + lower);
+  }
+  if (got.size() != names.size()) {
+    clear();
+    return false;
+  }
+  backs = got;
+  return true;
 }
 
 // Whether two host files hold the same bytes.
@@ -197,9 +244,14 @@ bool write_volume_to_image(const std::string& image, const std::string& volume, 
 bool write_volumes_to_images(const std::vector<ImageWrite>& writes, const std::string& scratch, size_t& failed,
                              std::string& why) {
   std::vector<std::string> copies, backs;
+  const std::string back_dir = scratch + "/read-back.d";  // where one run reads every copy back
+  auto drop_backs = [&] {
+    for (const std::string& b : backs) unlink(b.c_str());
+    rmdir(back_dir.c_str());
+  };
   auto drop = [&](size_t from) {
     for (size_t i = from; i < copies.size(); ++i) unlink(copies[i].c_str());
-    for (const std::string& b : backs) unlink(b.c_str());
+    drop_backs();
   };
   auto fail = [&](size_t i, const std::string& w, size_t from) {
     failed = i;
@@ -248,12 +300,13 @@ bool write_volumes_to_images(const std::vector<ImageWrite>& writes, const std::s
                   return true;
                 },
                 "mcopy") &&
-            step(
-                [&](size_t i, MtoolsCall& c) {
-                  c = {"mcopy", {"-n", "-i", copies[i], medium_root_name(writes[i].name), backs[i]}};
-                  return true;
-                },
-                "mcopy");
+            (read_back_at_once(writes, copies, back_dir, backs) ||
+             step(
+                 [&](size_t i, MtoolsCall& c) {
+                   c = {"mcopy", {"-n", "-i", copies[i], medium_root_name(writes[i].name), backs[i]}};
+                   return true;
+                 },
+                 "mcopy"));
   if (!ok) return false;
   for (size_t i = 0; i < writes.size(); ++i) {
     std::string w;
@@ -273,7 +326,7 @@ bool write_volumes_to_images(const std::vector<ImageWrite>& writes, const std::s
   // the renames made, each directory's entries once
   for (const std::string& d : dirs) fsync_path(d, O_RDONLY | O_DIRECTORY);
   if (!renamed) return false;
-  for (const std::string& b : backs) unlink(b.c_str());
+  drop_backs();
   return true;
 }
 
