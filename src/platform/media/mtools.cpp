@@ -105,18 +105,24 @@ std::vector<MtoolsRun> run_mtools_together(const std::vector<MtoolsCall>& calls)
     char** envp = environ;
     if (!calls[i].drives.empty()) {
       std::vector<std::string> letters = mtools_drive_letters(calls[i].drives);
-      int rc = memfd_create("mtoolsrc", 0);
       std::string text;
       for (size_t k = 0; k < letters.size(); ++k) text += "drive " + letters[k] + " file=\"" + calls[i].drives[k] + "\"\n";
-      if (rc >= 0) {
-        write_all(rc, text.data(), text.size());
-        configs.push_back(rc);
-        rc_env = "MTOOLSRC=/proc/self/fd/" + std::to_string(rc);
-        env = base_env;
-        env.push_back(rc_env.data());
-        env.push_back(nullptr);
-        envp = env.data();
+      int rc = letters.size() == calls[i].drives.size() ? memfd_create("mtoolsrc", 0) : -1;
+      if (rc >= 0 && write_all(rc, text.data(), text.size()) != text.size()) {
+        close(rc);
+        rc = -1;
       }
+      if (rc < 0) {
+        // never run with letters that might name other images
+        runs[i].exit_code = 127;
+        continue;
+      }
+      configs.push_back(rc);
+      rc_env = "MTOOLSRC=/proc/self/fd/" + std::to_string(rc);
+      env = base_env;
+      env.push_back(rc_env.data());
+      env.push_back(nullptr);
+      envp = env.data();
     }
     s.out = memfd_create("mtools-out", MFD_CLOEXEC);
     s.err = memfd_create("mtools-err", MFD_CLOEXEC);
