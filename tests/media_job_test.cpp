@@ -567,6 +567,34 @@ TEST_F(MediaJob, AJobOnTheSameImagesIsRefusedWhileOneRuns) {
   ASSERT_EQ(shell(std::string(KEEPSAKE_BINARY) + " --drive A=" + img + " --check A </dev/null", &out), 0) << out;
 }
 
+// The volumes come off all the images at once: the same volume on two of
+// them is refused, naming the second, and an image with no volume among
+// them is passed over.
+TEST_F(MediaJob, AVolumeOnTwoImagesIsRefusedAndAnEmptyOneIsPassedOver) {
+  SKIP_WITHOUT_ARJ();
+  SKIP_WITHOUT_MTOOLS();
+  TempDir root;
+  make_tree(root, 27);
+  auto imgs = images(root, 3);
+  for (const auto& i : imgs) format_image(i);
+  std::string out;
+  ASSERT_EQ(backup(root, drive_options(imgs), &out), 0) << out;
+  std::string empty = root / "empty.img";
+  format_image(empty);
+  // an empty image after the set's
+  const std::string check = std::string(KEEPSAKE_BINARY) + drive_options(imgs) + " --drive A=" + empty + " --check A </dev/null";
+  ASSERT_EQ(shell(check, &out), 0) << out;
+  EXPECT_NE(out.find("The set on A: is whole (3 volumes"), std::string::npos) << out;
+  // the second volume on the last image too
+  write_file(root / "v1", volume_on(imgs[1], "KEEPSAKE.001", root / "v"));
+  ASSERT_EQ(shell("mcopy -i " + empty + " " + (root / "v1") + " ::KEEPSAKE.001"), 0);
+  make_dirs(root / "tmp");  // where the check stages
+  EXPECT_NE(shell("TMPDIR=" + (root / "tmp") + " " + check, &out), 0) << out;
+  EXPECT_NE(out.find(empty), std::string::npos) << out;
+  EXPECT_NE(out.find("volume KEEPSAKE.001 is on more than one medium"), std::string::npos) << out;
+  EXPECT_TRUE(std::filesystem::is_empty(root / "tmp")) << "the staging directory was left";
+}
+
 namespace {
 // Waits (up to two minutes: never a timing assumption, only a bound) until
 // the file holds text at least count times.

@@ -139,6 +139,16 @@ std::string dos_name(const std::string& host) {
 }
 
 bool copy_in_images(char drive, std::string& why) {
+  // all in one run where every image was read just before
+  std::vector<std::string> files;
+  std::vector<MediumState> states;
+  for (const Medium& m : drive_media(drive)) {
+    auto known = g_staged.read.find(m.file);
+    if (known == g_staged.read.end()) break;
+    files.push_back(m.file);
+    states.push_back(known->second);
+  }
+  if (files.size() == drive_media(drive).size() && copy_volumes_from_images(files, states, g_staged.dir)) return true;
   for (const Medium& m : drive_media(drive)) {
     std::vector<std::string> names;
     auto known = g_staged.read.find(m.file);
