@@ -355,9 +355,11 @@ TEST_F(MediaJob, EachCopyIsOnTheDiskBeforeItReplacesItsImage) {
   random_file(root / "c/CV30/DATA.DAT", 800 * 1000, 22);
 
   // keepsake alone (not its children): its flushes and renames, with paths
+  // (LeakSanitizer, where it is built in, cannot run under strace)
   std::string trace = root / "trace";
   ASSERT_EQ(backup(root, drive_options(imgs), &out, "Y\ny\ny\n", "360",
-                   "strace -qq -y -o " + trace + " -e trace=fsync,fdatasync,rename,renameat2"),
+                   "ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0 strace -qq -y -o " + trace +
+                       " -e trace=fsync,fdatasync,rename,renameat2"),
             0)
       << out;
   std::vector<std::string> lines;
@@ -400,7 +402,8 @@ TEST_F(MediaJob, EachCopyIsOnTheDiskBeforeItReplacesItsImage) {
   for (size_t k = 0; k < imgs.size(); ++k) write_file(imgs[k], old[k]);
   ASSERT_GT(second_copy_flush, 0u) << read_file(trace);
   int status = backup(root, drive_options(imgs), &out, "Y\ny\ny\n", "360",
-                      "strace -o /dev/null -e trace=fsync,fdatasync -e inject=fsync,fdatasync:error=EIO:when=" +
+                      "ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0 strace -o /dev/null -e trace=fsync,fdatasync "
+                      "-e inject=fsync,fdatasync:error=EIO:when=" +
                           std::to_string(second_copy_flush));
   EXPECT_NE(status, 0) << out;
   EXPECT_NE(out.find("volume 2 of 3 was not written"), std::string::npos) << out;
