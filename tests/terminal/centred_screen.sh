@@ -63,9 +63,11 @@ centred "resized to 91x28" 28 91
 T resize-window -t main -x 80 -y 25
 settle
 centred "resized to 80x25" 25 80
+T resize-window -t main -x 70 -y 20
+wait_for "Please enlarge it."
 T resize-window -t main -x 100 -y 30
 settle
-centred "back to 100x30" 30 100
+centred "back to 100x30 from too small a terminal" 30 100
 # another program writes over the screen and into the margins; Ctrl-L
 tty=$(T display-message -p -t main '#{pane_tty}')
 printf '\033[44m\033[2J\033[1;1Hanother program\033[30;90Hwrote here\033[m' > "$tty"
