@@ -12,7 +12,8 @@ needs_arj
 C=$WORK/c A=$WORK/a
 mkdir -p "$C/CV30" "$A"
 head -c 1000000 /dev/urandom > "$C/CV30/BIN.DAT"
-run="cd $C; $KEEPSAKE --drive C=$C --drive A=$A"
+prog="$KEEPSAKE --drive C=$C --drive A=$A"
+run="cd $C; $prog"
 # the menu in an 80x25 terminal: what every larger one shows in its middle
 start_pane "$run; sleep 60"
 to_menu
@@ -51,6 +52,15 @@ centred() {
 }
 settle() { sleep 0.5; }
 passed=0
+# on entries that erase in the background colour (bce) too, where an
+# erase would colour the margins
+for term in xterm-256color linux; do
+  start_pane "cd $C; TERM=$term $prog; sleep 60" 100 30
+  to_menu
+  centred "100x30, TERM=$term" 30 100
+  keys e
+  T kill-server
+done
 start_pane "$run; sleep 60" 100 30
 to_menu
 centred "100x30" 30 100
