@@ -187,7 +187,8 @@ void set_colour(std::string& out, Pen& pen, uint8_t attr) {
     }
   }
   out += reset_sequence(to.flags);
-  if (caps().reset_ends_acs[to.flags]) pen.acs = 0;
+  // a reset that does not say what becomes of the line drawing set leaves it not known
+  pen.acs = caps().reset_ends_acs[to.flags] ? 0 : -1;
   if (to.fg >= 0) out += fg_sequence(to.fg);
   if (to.bg >= 0) out += bg_sequence(to.bg);
   pen.attr = attr;
@@ -628,7 +629,7 @@ std::string render_frame(RenderState& st, const Frame& f) {
       set_colour(clear, cleared, static_cast<uint8_t>(bg));
     } else if (caps().margins) {  // the margins cleared in the terminal's own colours
       clear += reset_sequence(0);
-      if (caps().reset_ends_acs[0]) cleared.acs = 0;
+      cleared.acs = caps().reset_ends_acs[0] ? 0 : -1;
       cleared.attr = -1;
     }
     clear += t.clear;
