@@ -35,8 +35,12 @@ centred() {
     done < "$WORK/menu80"
     for ((r = top + 25; r < $2; r++)); do echo; done
   } | sed 's/ *$//' > "$WORK/want"
-  pane | sed 's/ *$//' > "$WORK/have"
-  diff -u "$WORK/want" "$WORK/have" > "$WORK/diff" || fail "$1: not the menu at row $((top + 1)), column $((left + 1)): $(cat "$WORK/diff")"
+  # (a resize takes a moment to reach the program: up to ten seconds)
+  local deadline=$((SECONDS + 10))
+  until pane | sed 's/ *$//' > "$WORK/have" && diff -u "$WORK/want" "$WORK/have" > "$WORK/diff"; do
+    [ $SECONDS -lt $deadline ] || fail "$1: not the menu at row $((top + 1)), column $((left + 1)): $(cat "$WORK/diff")"
+    sleep 0.2
+  done
   # the margins in the terminal's own colours: no colour before the screen's
   # first column, none on a margin row
   local colours
@@ -50,7 +54,7 @@ centred() {
   fi
   passed=$((passed + 1))
 }
-settle() { sleep 0.5; }
+settle() { sleep 0.2; }
 passed=0
 # on entries that erase in the background colour (bce) too, where an
 # erase would colour the margins

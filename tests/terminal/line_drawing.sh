@@ -23,6 +23,18 @@ wait_view() {
     sleep 0.1
   done
 }
+# still_view FILE: the attached view, once two looks 0.3 s apart agree
+# (the title's key bar row left out: it moves)
+still_view() {
+  local before
+  view | sed '/Press any key/d' > "$1"
+  for ((i = 0; i < 30; i++)); do
+    sleep 0.3
+    before=$(cat "$1")
+    view | sed '/Press any key/d' > "$1"
+    [ "$(cat "$1")" != "$before" ] || return 0
+  done
+}
 # shot LABEL ENV: the title and the menu of the program run under ENV,
 # as tmux draws them ($WORK/LABEL.title, .menu), and the bytes it wrote
 # ($WORK/LABEL.out)
@@ -35,12 +47,10 @@ shot() {
   V set-option -g status off >/dev/null
   touch "$WORK/go"
   wait_view "Press any key to continue" "$1"
-  sleep 0.3
-  view > "$WORK/$1.title"
+  still_view "$WORK/$1.title"
   keys x
   wait_view "Please enter your option:" "$1"
-  sleep 0.3
-  view > "$WORK/$1.menu"
+  still_view "$WORK/$1.menu"
   keys E
   sleep 0.3
   V kill-server
