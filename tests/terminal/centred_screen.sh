@@ -42,12 +42,10 @@ centred() {
     sleep 0.2
   done
   # the margins in the terminal's own colours: no colour before the screen's
-  # first column, none on a margin row
+  # first column (tmux's capture shows no colour of a row's blank end, so
+  # the left margin stands for them all)
   local colours
   colours=$(pane_colours)
-  if [ $top -gt 0 ]; then
-    [ -z "$(sed -n 1p <<<"$colours" | tr -d ' ')" ] || fail "$1: the top margin has colours: $(sed -n 1p <<<"$colours" | cat -v)"
-  fi
   if [ $left -gt 0 ]; then
     sed -n "$((top + 1))p" <<<"$colours" | grep -q "^ \{$left\}"$'\e' ||
       fail "$1: the left margin has colours: $(sed -n "$((top + 1))p" <<<"$colours" | cat -v)"
