@@ -36,7 +36,18 @@ void put(uint8_t* cells, int row, int col, const std::string& text, uint8_t attr
 struct Terminal {
   char32_t ch[kScreenRows][kScreenCols];
   int attr[kScreenRows][kScreenCols];
+  // row and col: the cursor on the terminal, of rows x cols, which shows the
+  // screen's cells from row top + 1 and column left + 1 on; nothing may be
+  // written into the margins, nor erased there in a colour
   int row = 1, col = 1, pen = -1, visible = 1, shape = 0;
+  int rows = kScreenRows, cols = kScreenCols, top = 0, left = 0;
+  bool drawable() const { return row > top && row <= top + kScreenRows && col > left && col <= left + kScreenCols; }
+  void put_cell(char32_t cp) {
+    ASSERT_TRUE(drawable()) << "a glyph written into the margin, at " << row << "," << col;
+    ch[row - top - 1][col - left - 1] = cp;
+    attr[row - top - 1][col - left - 1] = pen;
+    if (col < cols) ++col;  // autowrap off: the last column is overwritten
+  }
   // With line_drawing: SO turns the VT100 line drawing set on, SI off; on,
   // the bytes 5Fh-7Eh (and + , - . 0) show its glyphs.
   bool line_drawing = false;
@@ -100,8 +111,13 @@ struct Terminal {
     pen = fg < 0 || bg < 0 ? -1 : fg | (bg << 4) | (blink << 7);
   }
 
-  void erase(int r, int from, int to) {
-    for (int c = from; c <= to; ++c) ch[r - 1][c - 1] = U' ', attr[r - 1][c - 1] = pen;
+  // erases terminal row r from column from to its end
+  void erase(int r, int from) {
+    bool margin = (r <= top || r > top + kScreenRows || from <= left || cols > left + kScreenCols);
+    ASSERT_FALSE(margin && pen >= 0) << "an erase in colour " << pen << " into the margin, row " << r;
+    if (r <= top || r > top + kScreenRows) return;
+    for (int c = from > left ? from : left + 1; c <= left + kScreenCols; ++c)
+      ch[r - top - 1][c - left - 1] = U' ', attr[r - top - 1][c - left - 1] = pen;
   }
 
   void csi(const std::string& body, char final) {
@@ -138,12 +154,12 @@ struct Terminal {
       case 'D': col -= arg(0); break;
       case 'G': col = arg(0); break;
       case 'm': sgr(p); return;
-      case 'J': ASSERT_EQ(p, std::vector<int>{2}); for (int r = 1; r <= kScreenRows; ++r) erase(r, 1, kScreenCols); return;
-      case 'K': ASSERT_TRUE(p.empty()); erase(row, col, kScreenCols); return;
+      case 'J': ASSERT_EQ(p, std::vector<int>{2}); for (int r = 1; r <= rows; ++r) erase(r, 1); return;
+      case 'K': ASSERT_TRUE(p.empty()); erase(row, col); return;
       default: FAIL() << "a sequence the renderer should not send: CSI " << body << final;
     }
-    // moves never leave the screen (a terminal would clamp them silently)
-    ASSERT_TRUE(row >= 1 && row <= kScreenRows && col >= 1 && col <= kScreenCols) << body << final;
+    // moves never leave the terminal (it would clamp them silently)
+    ASSERT_TRUE(row >= 1 && row <= rows && col >= 1 && col <= cols) << body << final;
   }
 
   void feed(const std::string& out) {
@@ -166,7 +182,7 @@ struct Terminal {
       }
       if (b == '\n') {  // a step down (after a carriage return)
         ++row;
-        ASSERT_LE(row, kScreenRows);
+        ASSERT_LE(row, rows);
         ++i;
         continue;
       }
@@ -184,9 +200,8 @@ struct Terminal {
       ASSERT_GE(b, 0x20) << "a control byte " << int(b);
       if (set_on) {
         ASSERT_LT(b, 0x80) << "a byte above 127 with the line drawing set on";
-        ch[row - 1][col - 1] = vt100(b);
-        attr[row - 1][col - 1] = pen;
-        if (col < kScreenCols) ++col;
+        put_cell(vt100(b));
+        if (::testing::Test::HasFatalFailure()) return;
         ++i;
         continue;
       }
@@ -197,9 +212,8 @@ struct Terminal {
       else if (b >= 0xc0) cp = b & 0x1f, len = 2;
       ASSERT_LE(i + static_cast<size_t>(len), out.size());
       for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(out[i + k]) & 0x3f);
-      ch[row - 1][col - 1] = cp;
-      attr[row - 1][col - 1] = pen;
-      if (col < kScreenCols) ++col;  // autowrap off: the last column is overwritten
+      put_cell(cp);
+      if (::testing::Test::HasFatalFailure()) return;
       i += static_cast<size_t>(len);
     }
   }
@@ -231,8 +245,8 @@ struct Terminal {
       }
     EXPECT_EQ(visible, f.cursor_visible ? 1 : 0) << what;
     if (f.cursor_visible) {
-      EXPECT_EQ(row, f.cursor_row) << what;
-      EXPECT_EQ(col, f.cursor_col) << what;
+      EXPECT_EQ(row - top, f.cursor_row) << what;
+      EXPECT_EQ(col - left, f.cursor_col) << what;
       EXPECT_EQ(shape, (f.cursor_stop - f.cursor_start) >= 3 ? 1 : 3) << what;
     }
   }
@@ -500,5 +514,50 @@ TEST_F(Render, LineDrawingOnlyInAnAsciiLocaleWithTheWholeSet) {
     std::string out = render_frame(st, s.frame());
     EXPECT_EQ(render_line_drawing(), c.drawn) << c.name;
     EXPECT_EQ(out.find("\x1b(0lqk") != std::string::npos, c.drawn) << c.name << ": " << out;
+  }
+}
+
+// On terminals larger than 80x25 (and one exactly as large) the screen sits
+// in the middle, the margins above and to the left rounded down; random
+// edits reach every cell there by cursor moves that stay on the terminal,
+// without a glyph in the margins or an erase that colours them.
+TEST_F(Render, CentredScreenStaysExactThroughRandomEdits) {
+  struct Size {
+    int rows, cols, top, left;
+  } sizes[] = {{30, 100, 2, 10}, {25, 81, 0, 0}, {26, 80, 0, 0}, {27, 83, 1, 1}, {25, 80, 0, 0}, {60, 200, 17, 60}};
+  for (const Size& z : sizes) {
+    SCOPED_TRACE(std::to_string(z.rows) + "x" + std::to_string(z.cols));
+    render_use(xterm_terminfo());
+    render_place(z.rows, z.cols);
+    EXPECT_EQ(render_top(), z.top);
+    EXPECT_EQ(render_left(), z.left);
+    std::mt19937 rng(static_cast<unsigned>(z.rows * 1000 + z.cols));
+    Screen s = plain(0x1F);
+    RenderState st;
+    Terminal term;
+    term.rows = z.rows, term.cols = z.cols, term.top = z.top, term.left = z.left;
+    term.row = term.col = 1;
+    for (int step = 0; step < 1500; ++step) {
+      int n = static_cast<int>(rng() % 8);
+      for (int i = 0; i < n; ++i) {
+        int r = 1 + static_cast<int>(rng() % kScreenRows), c = 1 + static_cast<int>(rng() % kScreenCols);
+        int len = 1 + static_cast<int>(rng() % (kScreenCols - c + 1));
+        bool blanks = rng() % 2;
+        std::string text;
+        for (int k = 0; k < len; ++k) text += blanks ? ' ' : static_cast<char>(rng() % 256);
+        put(s.cells, r, c, text, static_cast<uint8_t>(rng() % 3 == 0 ? rng() % 128 : 0x1F));
+      }
+      if (rng() % 50 == 0) fill(s.cells, ' ', static_cast<uint8_t>(rng() % 128));
+      s.row = 1 + static_cast<int>(rng() % kScreenRows);
+      s.col = 1 + static_cast<int>(rng() % kScreenCols);
+      s.visible = rng() % 4 != 0;
+      s.start = rng() % 2 ? 0 : 7;
+      if (rng() % 200 == 0) st = RenderState();
+      Frame f = s.frame();
+      term.feed(render_frame(st, f));
+      if (HasFatalFailure()) return;
+      term.expect_shows(f, "step " + std::to_string(step));
+      if (HasFailure()) return;
+    }
   }
 }
