@@ -23,6 +23,12 @@ bytes=$("$dir/bench/session_bytes" xterm-256color)
 read -r _ s_real s_naive s_frames < <(grep '^session ' <<<"$bytes")
 read -r _ tmux_real _ _ < <("$dir/bench/session_bytes" tmux-256color | grep '^session ')
 read -r _ screen_real _ _ < <("$dir/bench/session_bytes" screen-256color | grep '^session ')
+lines=$("$dir/bench/session_bytes" linux ascii)
+read -r _ linux_real _ _ < <(grep '^session ' <<<"$lines")
+xlines=$("$dir/bench/session_bytes" xterm-256color ascii)
+lines_echo=$(awk '$1 == "echo" { print $2 }' <<<"$xlines")
+# the three keys typed after it (frames 10-12): the most any took
+lines_after=$(awk '$1 == "frame" && $2 >= 10 && $2 <= 12 { if ($3 > m) m = $3 } END { print m + 0 }' <<<"$xlines")
 move=$(awk '$1 == "cursor_move" { print $2 }' <<<"$bytes")
 echo_b=$(awk '$1 == "echo" { print $2 }' <<<"$bytes")
 declare -A ds
@@ -63,7 +69,10 @@ row "session bytes, naive full repaint" "$s_naive" "-"
 row "session bytes / naive, xterm-256color" "$(awk -v a="$s_real" -v b="$s_naive" 'BEGIN { printf "%.3f", a / b }')" "at most 0.23"
 row "session bytes / naive, tmux-256color" "$(awk -v a="$tmux_real" -v b="$s_naive" 'BEGIN { printf "%.3f", a / b }')" "at most 0.23"
 row "session bytes / naive, screen-256color" "$(awk -v a="$screen_real" -v b="$s_naive" 'BEGIN { printf "%.3f", a / b }')" "at most 0.23"
+row "session bytes / naive, linux, line drawing" "$(awk -v a="$linux_real" -v b="$s_naive" 'BEGIN { printf "%.3f", a / b }')" "at most 0.23"
 row "bytes for one echoed key" "$echo_b" "-"
+row "bytes for one echoed key, line drawing" "$lines_echo" "at most 11"
+row "bytes for each next key, line drawing" "$lines_after" "1"
 row "bytes for one cursor move" "$move" "3 (relative move)"
 row "backup, stand-in arj, 0 entries" "$(ms "${ds[0]}")" "-"
 row "backup, stand-in arj, 10,000 entries" "$(ms "${ds[10000]}")" "-"
