@@ -49,6 +49,10 @@ std::map<std::string, Effect> listed_sequences(const Terminfo& t, int rows) {
   add(t.rmam, "rmam", Effect::other);
   add(t.Se, "Se", Effect::other);
   add(t.bel, "bel", Effect::other);
+  // the line drawing set
+  add(t.smacs, "smacs", Effect::acs_on);
+  add(t.rmacs, "rmacs", Effect::acs_off);
+  add(t.enacs, "enacs", Effect::other);
   // around the progress line drawn while a program has the terminal
   add(t.sc, "sc", Effect::other);
   add(t.rc, "rc", Effect::other);

@@ -91,7 +91,9 @@ bool read_terminfo(const char* term, int fd, Terminfo& out) {
       {&out.sgr, set_attributes},      {&out.bold, enter_bold_mode},     {&out.blink, enter_blink_mode},
       {&out.rev, enter_reverse_mode},  {&out.setaf, set_a_foreground},   {&out.setab, set_a_background},
       {&out.smam, enter_am_mode},      {&out.rmam, exit_am_mode},        {&out.csr, change_scroll_region},
-      {&out.bel, bell},                {&out.sc, save_cursor},           {&out.rc, restore_cursor},
+      {&out.bel, bell},                {&out.acsc, acs_chars},           {&out.smacs, enter_alt_charset_mode},
+      {&out.rmacs, exit_alt_charset_mode}, {&out.enacs, ena_acs},
+      {&out.sc, save_cursor},          {&out.rc, restore_cursor},
   };
   for (const auto& s : strings) *s.field = without_padding(s.value);
   out.Ss = string_cap("Ss");
