@@ -5,11 +5,11 @@
 // still there). That is one thread's: for keepsake, whose arj is its child
 // and whose reader of arj's output is a thread of its own, the processor
 // time of everything it was (its threads, and the arj it ran and reaped)
-// is wait4's; for arj run directly the two agree. Beside them, the floor
-// of any reader of a pipe: the same arj with its output into a pipe that
-// this program drains every 5 ms (no write of arj's wakes it), which is
-// what arj's small unbuffered writes cost it there. Runs alternate;
-// medians.
+// is wait4's; for arj run directly the two agree. Beside them, arj as it
+// is (unbuffered, a few bytes a write) with its output into a pipe that
+// this program drains every 5 ms, no write of arj's waking it: what those
+// writes cost arj in a pipe, which keepsake spares it by making its output
+// line-buffered. Runs alternate; medians.
 // Usage: check_time KEEPSAKE DRIVE-DIR [RUNS]
 //   prints "check_time CHECK_WALL_NS CHECK_CPU_NS ARJ_T_WALL_NS ARJ_T_CPU_NS
 //   PIPE_WALL_NS PIPE_CPU_NS"

@@ -89,7 +89,7 @@ if [ -n "$large" ]; then
   row "keepsake job / arj directly, $l_files files" "$(awk -v a="$l_keepsake" -v b="$l_arj" 'BEGIN { printf "%.3f", a / b }')" "at most 1.01"
   row "  keepsake's own CPU (all of it but arj's)" "$(ms $((l_kcpu - l_acpu)))" "-"
 else
-  row "backup job, 200,000 files / arj directly" "left out (BENCH_LARGE=1)" "at most 1.01"
+  row "backup job, 200,000 files / arj directly" "left out (BENCH_LARGE)" "at most 1.01"
 fi
 for n in 2000 20000 200000; do
   label=$(sed ':a;s/\B[0-9]\{3\}\>/,&/;ta' <<<"$n")
@@ -133,12 +133,12 @@ for n in 2000 20000; do
   row "the same arj t directly, >/dev/null: wall" "$(ms "$ka_wall")" "-"
   row "--check / arj t: wall" "$(ratio "$ck_wall" "$ka_wall")" "at most 1.05"
   row "--check / arj t: CPU, all keepsake's / arj" "$(ratio "$ck_cpu" "$ka_cpu")" "at most 1.05"
-  row "  arj t into a pipe drained every 5 ms / arj t" "$(ratio "$kp_wall" "$ka_wall")" "- (any pipe reader's floor)"
+  row "  arj t unbuffered into a pipe / arj t" "$(ratio "$kp_wall" "$ka_wall")" "- (arj as it is)"
   row "--list, the same set: wall" "$(ms "$ls_wall")" "-"
   row "the same arj v directly, >/dev/null: wall" "$(ms "$va_wall")" "-"
   row "--list / arj v: wall" "$(ratio "$ls_wall" "$va_wall")" "at most 1.05"
   row "--list / arj v: CPU, all keepsake's / arj" "$(ratio "$ls_cpu" "$va_cpu")" "at most 1.05"
-  row "  arj v into a pipe drained every 5 ms / arj v" "$(ratio "$vp_wall" "$va_wall")" "- (any pipe reader's floor)"
+  row "  arj v unbuffered into a pipe / arj v" "$(ratio "$vp_wall" "$va_wall")" "- (arj as it is)"
 done
 row "soak: keys read ($soak_runs runs)" "$soak_n" "$soak_keys"
 row "soak: peak RSS after the first 1 % of keys" "$hwm0 kB" "-"
