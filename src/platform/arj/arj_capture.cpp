@@ -18,14 +18,14 @@
 namespace {
 // The module that makes arj's output line-buffered (arj_line_output.cpp):
 // beside the program (its build directory), or where it is installed
-// (lib/keepsake beside bin/); "" when neither holds it.
+// (libexec/keepsake beside bin/); "" when neither holds it.
 std::string line_output_module() {
   char exe[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
   if (n <= 0) return "";
   std::string dir(exe, static_cast<size_t>(n));
   dir.erase(dir.rfind('/') + 1);
-  for (const std::string& p : {dir + "keepsake-arj-lines.so", dir + "../lib/keepsake/keepsake-arj-lines.so"})
+  for (const std::string& p : {dir + "keepsake-arj-lines.so", dir + "../libexec/keepsake/keepsake-arj-lines.so"})
     if (access(p.c_str(), R_OK) == 0) return p;
   return "";
 }
