@@ -609,3 +609,19 @@ TEST_F(InspectCost, ArjWritesItsListingALineAtATime) {
   EXPECT_GE(arj_writes, 404u * 4) << "arj wrote its listing elsewhere";
   EXPECT_LE(arj_writes, 404u * 4 + 40) << arj_writes;
 }
+
+// The arj that --check runs gets the line module before whatever the
+// user preloads, which it keeps (after it).
+TEST_F(InspectTest, ArjGetsTheLineModuleAndKeepsTheUsersPreload) {
+  std::string bin = scratch / "bin", seen = scratch / "preload";
+  make_dirs(bin);
+  write_file(bin + "/arj", "#!/bin/sh\nprintf '%s' \"$LD_PRELOAD\" > " + seen + "\n");
+  chmod((bin + "/arj").c_str(), 0755);
+  std::string user = "/lib/x86_64-linux-gnu/libm.so.6";
+  if (!fs::exists(user)) GTEST_SKIP() << user << " is not there to preload";
+  keepsake("--check A", "/dev/null", "PATH=" + bin + ":$PATH LD_PRELOAD=" + user);
+  std::string module = fs::canonical(fs::path(KEEPSAKE_BINARY).parent_path()).string() + "/keepsake-arj-lines.so";
+  EXPECT_EQ(read_file(seen), module + ":" + user);
+  keepsake("--check A", "/dev/null", "PATH=" + bin + ":$PATH");
+  EXPECT_EQ(read_file(seen), module);
+}
