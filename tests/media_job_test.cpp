@@ -198,6 +198,15 @@ TEST_F(MediaJob, BadMediaAreRefusedNamingTheDriveAndItsFile) {
     EXPECT_NE(out.find(c.file), std::string::npos) << out;
     EXPECT_EQ(read_file(img), previous);
   }
+  // --list and --check of a medium that cannot be read: the reason said once, its drive named once
+  for (const char* inspect : {" --list A", " --check A"}) {
+    SCOPED_TRACE(inspect);
+    EXPECT_EQ(shell(std::string(KEEPSAKE_BINARY) + " --drive A=" + (root / "zeros.img") + inspect + " </dev/null", &out), 20)
+        << out;
+    EXPECT_NE(out.find("There is no set that can be read: A: ("), std::string::npos) << out;
+    EXPECT_NE(out.find("no FAT file system"), std::string::npos) << out;
+    EXPECT_EQ(out.find("A::"), std::string::npos) << out;
+  }
 
   // an image open in a running process (a DOSBox that has it mounted)
   std::string pid;
