@@ -16,7 +16,7 @@
 #include "platform/host/stdin_line.h"
 
 namespace {
-constexpr long kGatherMs = 8;  // at most about 125 wakings a second while it writes fast
+constexpr int kGatherMs = 8;  // at most about 125 wakings a second while it writes fast
 
 void close_fd(int& fd) {
   if (fd >= 0) close(fd);
@@ -66,7 +66,7 @@ bool answer_feed_open(AnswerFeed& feed) {
     return false;
   }
   fcntl(out[1], F_SETPIPE_SZ, 1 << 20);  // room for what it writes while the output gathers (where allowed)
-  feed = AnswerFeed{in[0], in[1], out[1], out[0], 0, nullptr, nullptr};
+  feed = AnswerFeed{in[0], in[1], out[1], out[0], 0, nullptr, nullptr, -1};
   return true;
 }
 
@@ -149,10 +149,7 @@ void answer_feed_run(AnswerFeed& feed) {
     // signal ends the moment at once); output that comes now and then
     // wakes the feed once for each write
     long long now = now_ms();
-    if (!asked && now - last_output < kGatherMs) {
-      timespec gather{0, kGatherMs * 1000 * 1000};
-      nanosleep(&gather, nullptr);
-    }
+    if (!asked && now - last_output < kGatherMs) gather_output(feed.program_ended, kGatherMs);
     last_output = now;
   }
   if (feed.watch) watch_ended(*feed.watch);

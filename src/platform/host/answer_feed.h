@@ -21,6 +21,7 @@ struct AnswerFeed {
   const std::vector<std::string>* known = nullptr;
   // the program's output passes through it on its way (none: as it is)
   const OutputWatch* watch = nullptr;
+  int program_ended = -1;  // readable once the program has ended (a pidfd; -1: none)
 };
 
 // Makes the two pipes (close-on-exec). False when they cannot be made.

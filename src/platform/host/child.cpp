@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/pidfd.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -149,6 +150,9 @@ ChildResult run_child(const std::string& file, const std::vector<std::string>& a
     }
   } else {
     r.started = true;
+    // its end cuts short a moment that its output is given to gather
+    int ended = pidfd_open(pid, 0);
+    feed.program_ended = relay.program_ended = ended;
     pass_held_signals_to(pid);
     if (feeding) answer_feed_run(feed);  // until the program's output ends
     if (relaying) output_relay_run(relay, watch);
@@ -162,6 +166,7 @@ ChildResult run_child(const std::string& file, const std::vector<std::string>& a
       r.exit_code = 2;
       r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     }
+    if (ended >= 0) close(ended);
     if (termination_signal()) {  // however it ended, it was stopped by the signal
       r.exit_code = 2;
       r.signal = termination_signal();

@@ -16,7 +16,7 @@
 #include "platform/host/question_line.h"
 
 namespace {
-constexpr long kGatherNs = 8 * 1000 * 1000;  // 8 ms: at most 125 wakings a second while it writes
+constexpr int kGatherMs = 8;  // at most 125 wakings a second while it writes
 
 void close_fd(int& fd) {
   if (fd >= 0) close(fd);
@@ -93,6 +93,16 @@ bool show_output(std::string_view out) {
   return write_all(STDOUT_FILENO, moved.data(), moved.size()) == moved.size();
 }
 
+void gather_output(int program_ended, int ms) {
+  if (program_ended >= 0) {
+    struct pollfd p {program_ended, POLLIN, 0};
+    poll(&p, 1, ms);
+    return;
+  }
+  timespec gather{0, ms * 1000L * 1000L};
+  nanosleep(&gather, nullptr);
+}
+
 bool watch_show(const OutputWatch& watch, std::string_view piece, int& next_ms) {
   std::string shown;
   watch.take(piece, shown);
@@ -123,7 +133,7 @@ bool output_relay_open(OutputRelay& relay) {
   if (openpty(&master, &slave, nullptr, &raw, sized ? &ws : nullptr) != 0) return false;
   fcntl(master, F_SETFD, FD_CLOEXEC);
   fcntl(slave, F_SETFD, FD_CLOEXEC);
-  relay = OutputRelay{slave, master};
+  relay = OutputRelay{slave, master, -1};
   return true;
 }
 
@@ -147,9 +157,7 @@ void output_relay_run(OutputRelay& relay, const OutputWatch& watch) {
     watch_show(watch, std::string_view(buf, static_cast<size_t>(got)), next_ms);
     // arj writes a few bytes at a time: what it writes meanwhile gathers
     // in the pseudo-terminal for a moment, and one waking takes it all
-    timespec gather{0, kGatherNs};
-    while (nanosleep(&gather, &gather) != 0 && errno == EINTR) {
-    }
+    gather_output(relay.program_ended, kGatherMs);
   }
   watch_ended(watch);
 }

@@ -12,7 +12,12 @@
 struct OutputRelay {
   int program_out = -1;  // the pseudo-terminal's program end: the program's standard output
   int from_program = -1;  // where its output is read
+  int program_ended = -1;  // readable once the program has ended (a pidfd; -1: none)
 };
+
+// A moment for a fast writer's output to gather: ms, or less once the
+// program has ended (program_ended: its pidfd, or -1), or a signal came.
+void gather_output(int program_ended, int ms);
 
 // A pseudo-terminal in raw mode (nothing of the output is changed on its
 // way), the size of standard output's terminal; both ends close-on-exec.
