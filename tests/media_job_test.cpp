@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -288,17 +289,39 @@ TEST_F(MediaJob, AKillDuringEachCopyOutLeavesEveryImageOldOrNew) {
   for (const auto& i : imgs) old.push_back(read_file(i));
   random_file(root / "c/CV30/DATA.DAT", 800 * 1000, 12);  // the new set differs
 
+  // the points of the sweep: each such call the same backup makes, counted
+  // from a trace of this very binary (a sanitizer's runtime, say, may make
+  // calls of its own); the leak check at the end does not work under
+  // ptrace, and says so by failing the run
+  const std::string traced = "ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0 strace -o ";
+  const char* calls[] = {"copy_file_range", "rename", "wait4"};
+  std::map<std::string, int> points;
+  {
+    for (size_t k = 0; k < imgs.size(); ++k) write_file(imgs[k], old[k]);
+    std::string trace = root / "trace";
+    ASSERT_EQ(backup(root, drive_options(imgs), &out, "Y\\ny\\ny\\n", "360",
+                     traced + trace + " -e trace=copy_file_range,rename,wait4"),
+              0)
+        << out;
+    std::istringstream lines(read_file(trace));
+    for (std::string line; std::getline(lines, line);)
+      for (const char* call : calls)
+        if (line.rfind(std::string(call) + "(", 0) == 0) ++points[call];
+    for (const char* call : calls) ASSERT_GT(points[call], 0) << call << " never made:\n" << read_file(trace);
+    // the backup copies the three volumes out, one call or more each
+    EXPECT_GE(points["copy_file_range"], 3);
+  }
+
   int killed_runs = 0;
-  for (const char* call : {"copy_file_range", "rename", "wait4"}) {
-    for (int n = 1;; ++n) {
-      SCOPED_TRACE(std::string(call) + " #" + std::to_string(n));
+  for (const char* call : calls) {
+    for (int n = 1; n <= points[call]; ++n) {
+      SCOPED_TRACE(std::string(call) + " #" + std::to_string(n) + " of " + std::to_string(points[call]));
       for (size_t k = 0; k < imgs.size(); ++k) write_file(imgs[k], old[k]);
-      std::string env = "strace -o /dev/null -e trace=" + std::string(call) + " -e inject=" + call +
+      std::string env = traced + "/dev/null -e trace=" + std::string(call) + " -e inject=" + call +
                         ":signal=SIGKILL:when=" + std::to_string(n);
       int status = backup(root, drive_options(imgs), &out, "Y\\ny\\ny\\n", "360", env);
-      if (status == 0) break;  // ran past the last such call
+      ASSERT_EQ(status, 128 + SIGKILL) << "not killed at that call:\n" << out;
       ++killed_runs;
-      ASSERT_LT(n, 200) << out;
       // the staged volumes, where the kill left them
       std::string staged;
       for (const auto& e : std::filesystem::directory_iterator(root / "c"))
