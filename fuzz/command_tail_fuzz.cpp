@@ -9,6 +9,7 @@
 #include "control/state.h"
 #include "platform/host/command_tail.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/exit_notes.h"
 #include "platform/runtime/text.h"
 #include "steps/program_start.h"
 
@@ -23,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   command_tail = ucase(command_tail_text());
   if (command_tail.empty()) return 0;
   clear_state();
+  clear_exit_notes();  // a run's notes are the run's own: the program runs once, the fuzzer millions of times
   parse_command_line();
   if (host_drive.size() > 2 || target_drive.size() > 1 || volume_size.size() > 4) std::abort();
   if (host_path.size() > command_tail.size()) std::abort();

@@ -170,7 +170,29 @@ const std::vector<Row>& tree_rows() {
   return rows;
 }
 
-class TreeCheckRow : public ::testing::TestWithParam<size_t> {};
+class TreeCheckRow : public ::testing::TestWithParam<size_t> {
+ protected:
+  // Makes the row's tree, gives it to an unprivileged user and runs `check`
+  // on it as that user; false, with the reason in `skip`, where the machine
+  // cannot.
+  bool run_row(const std::function<std::string(const std::string& host, const std::vector<std::string>&)>& check,
+               std::string& got, std::string& skip) {
+    const Row& row = tree_rows()[GetParam()];
+    TempDir root;
+    std::string host = root / "CV30";
+    ordinary_tree(host);
+    if (!row.arrange(host)) {
+      skip = std::string(row.what) + ": cannot be made on this machine";
+      return false;
+    }
+    chmod(root.path().c_str(), 0755);
+    give_to_nobody(host);
+    bool ran = as_nobody([&] { return check(host, row.patterns); }, got);
+    shell("chmod -R u+rwx '" + host + "'");
+    if (!ran) skip = std::string(row.what) + ": no unprivileged user to run as on this machine";
+    return ran;
+  }
+};
 }  // namespace
 
 // Each kind of entry arj does not keep whole is reported, with its DOS
@@ -180,17 +202,12 @@ class TreeCheckRow : public ::testing::TestWithParam<size_t> {};
 TEST_P(TreeCheckRow, ReportsWhatArjCannotKeep) {
   const Row& row = tree_rows()[GetParam()];
   SCOPED_TRACE(row.what);
-  TempDir root;
-  std::string host = root / "CV30";
-  ordinary_tree(host);
-  if (!row.arrange(host)) GTEST_SKIP() << row.what << ": cannot be made on this machine";
-  chmod(root.path().c_str(), 0755);
-  give_to_nobody(host);
-  std::string got;
-  bool ran = as_nobody([&] { return describe(entries_arj_cannot_keep(host, row.patterns)); }, got);
-  if (!ran) GTEST_SKIP() << row.what << ": no unprivileged user to run as on this machine";
+  std::string got, skip;
+  if (!run_row([](const std::string& host, const std::vector<std::string>& patterns) {
+        return describe(entries_arj_cannot_keep(host, patterns));
+      }, got, skip))
+    GTEST_SKIP() << skip;
   EXPECT_EQ(got, row.want);
-  shell("chmod -R u+rwx '" + host + "'");
 }
 
 // The same check begun before arj and collected after it (on a thread of
@@ -198,22 +215,13 @@ TEST_P(TreeCheckRow, ReportsWhatArjCannotKeep) {
 TEST_P(TreeCheckRow, BesideArjReportsTheSame) {
   const Row& row = tree_rows()[GetParam()];
   SCOPED_TRACE(row.what);
-  TempDir root;
-  std::string host = root / "CV30";
-  ordinary_tree(host);
-  if (!row.arrange(host)) GTEST_SKIP() << row.what << ": cannot be made on this machine";
-  chmod(root.path().c_str(), 0755);
-  give_to_nobody(host);
-  std::string got;
-  bool ran = as_nobody(
-      [&] {
-        tree_check_begin(host, row.patterns);
+  std::string got, skip;
+  if (!run_row([](const std::string& host, const std::vector<std::string>& patterns) {
+        tree_check_begin(host, patterns);
         return describe(tree_check_end());
-      },
-      got);
-  if (!ran) GTEST_SKIP() << row.what << ": no unprivileged user to run as on this machine";
+      }, got, skip))
+    GTEST_SKIP() << skip;
   EXPECT_EQ(got, row.want);
-  shell("chmod -R u+rwx '" + host + "'");
 }
 
 INSTANTIATE_TEST_SUITE_P(TreeCheck, TreeCheckRow, ::testing::Range<size_t>(0, tree_rows().size()));
