@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -210,6 +212,141 @@ TEST_F(RestoreSelection, PipedRestoreWithYesTakesItsVolumeAnswers) {
   Ran s = keepsake_run("--yes --restore A 'C:\\SHORT'", root / "short");
   EXPECT_NE(s.status, 0);
   EXPECT_TRUE(files_below(root / "c/SHORT").empty()) << "nothing is put in place from a set not read whole";
+}
+
+// Patterns that match nothing at all: arj extracts nothing (and exits 1),
+// which is no sign of a set read in part; the reasons say what happened.
+TEST_F(RestoreSelection, WhenNoPatternMatchesTheReasonsSaySoAndNothingElse) {
+  back_up();
+  auto before = identities(host);
+  Ran r = keepsake_run("--yes --restore A 'C:\\CV30' NOPE.X 'DATA\\*.ZZZ'");
+  EXPECT_EQ(r.status, 10) << r.err;
+  EXPECT_EQ(identities(host), before);
+  EXPECT_NE(r.err.find("nothing in the set matches NOPE.X"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("nothing in the set matches DATA\\*.ZZZ"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("not extracted whole"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("0 files restored, 0 files left as they were, 0 files refused"), std::string::npos) << r.err;
+  // a set that cannot be read whole is still named so, patterns or not
+  fs::resize_file(root / "a/keepsake.000", fs::file_size(root / "a/keepsake.000") / 2);
+  Ran cut = keepsake_run("--yes --restore A 'C:\\CV30' NOPE.X");
+  EXPECT_NE(cut.status, 0);
+  EXPECT_NE(cut.status, 10) << cut.err;
+  EXPECT_EQ(cut.err.find("nothing in the set matches"), std::string::npos) << cut.err;
+  EXPECT_EQ(identities(host), before);
+}
+
+// No disk to change: a restore from a set of many volumes on a plain
+// directory of a fixed disk asks nothing of the kind, from the command
+// line and from the menu; the same directory taken as removable media
+// asks at each volume.
+TEST_F(RestoreSelection, NoVolumeQuestionFromAFixedDisk) {
+  random_file(host + "/DATA/LEDGER.DAT", 1200 * 1000, 11);
+  const std::string fixed = "env -u KEEPSAKE_REMOVABLE";
+  write_file(root / "key", "Y");
+  Ran b = keepsake_run("'C:\\CV30' A 360", root / "key", fixed);
+  ASSERT_EQ(b.status, 0) << b.err;
+  ASSERT_TRUE(exists(root / "a/keepsake.003"));
+  // nothing on standard input but the confirmation's answer
+  Ran r = keepsake_run("--yes --restore A 'C:\\BACK'", "/dev/null", fixed);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.find("OK to process next volume"), std::string::npos) << r.out;
+  EXPECT_EQ(read_file(root / "c/BACK/DATA/LEDGER.DAT"), read_file(host + "/DATA/LEDGER.DAT"));
+  EXPECT_EQ(files_below(root / "c/BACK"), files_below(host));
+  write_file(root / "menu-keys", "xRA\rY");
+  fs::remove(host + "/DATA/LEDGER.DAT");
+  Ran m = keepsake_run("--overwrite=never", root / "menu-keys", fixed);
+  EXPECT_EQ(m.status, 0) << m.err;
+  EXPECT_EQ(m.out.find("OK to process next volume"), std::string::npos) << m.out;
+  EXPECT_EQ(read_file(host + "/DATA/LEDGER.DAT"), read_file(root / "c/BACK/DATA/LEDGER.DAT"));
+  // removable: asked, and without an answer nothing is put in place
+  Ran q = keepsake_run("--yes --restore A 'C:\\ASKED'", "/dev/null", "env KEEPSAKE_REMOVABLE=A");
+  EXPECT_NE(q.status, 0) << q.err;
+  EXPECT_NE(q.out.find("OK to process next volume"), std::string::npos) << q.out;
+  EXPECT_TRUE(files_below(root / "c/ASKED").empty());
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The volumes arj opened, in order, from its output.
+std::vector<std::string> volumes_read(const std::string& out) {
+  std::vector<std::string> v;
+  for (const std::string& l : lines_of(out))
+    if (l.find("Processing archive: ") != std::string::npos) v.push_back(l.substr(l.size() - 3));
+  return v;
+}
+
+// From a fixed disk, where every volume is at hand, a restore of some
+// files reads no volume before the first that holds one of them, and only
+// that one when it holds them all; what comes back is the set's copy.
+TEST_F(RestoreSelection, FromAFixedDiskArjReadsNoVolumeBeforeWhatItExtracts) {
+  // one file in each of 12 volumes of 360K, after a first of small files
+  for (int i = 0; i < 12; ++i) random_file(host + "/DATA/BIG" + std::to_string(i) + ".BIN", 300 * 1000, 20 + i);
+  const std::string fixed = "env -u KEEPSAKE_REMOVABLE";
+  write_file(root / "key", "Y");
+  Ran b = keepsake_run("'C:\\CV30' A 360", root / "key", fixed);
+  ASSERT_EQ(b.status, 0) << b.err;
+  fs::copy(host + "/DATA", root / "ref");
+  // where arj stored each file: the volumes whose listing names it
+  std::map<std::string, std::vector<std::string>> in;
+  for (int v = 0; exists(root / ("a/keepsake." + std::string(v < 10 ? "00" : "0") + std::to_string(v))); ++v) {
+    std::string ext = std::string(v < 10 ? "00" : "0") + std::to_string(v), out;
+    shell("arj v " + (root / ("a/keepsake." + ext)) + " </dev/null", &out);
+    for (const std::string& l : lines_of(out))
+      if (size_t at = l.find(") DATA/"); at != std::string::npos) in[l.substr(at + 7)].push_back(ext);
+  }
+  ASSERT_GE(in.size(), 12u);
+  // a file in one volume (not the first), one across two, one in the first
+  std::string whole, split, at_start;
+  for (auto& [name, vols] : in) {
+    if (vols.size() == 1 && vols[0] != "000" && whole.empty()) whole = name;
+    if (vols.size() == 2 && vols[0] != "000" && split.empty()) split = name;
+    if (vols[0] == "000" && at_start.empty()) at_start = name;
+  }
+  ASSERT_FALSE(whole.empty());
+  ASSERT_FALSE(split.empty());
+  ASSERT_FALSE(at_start.empty());
+  ASSERT_NE(whole, at_start);
+  struct Case {
+    std::string pattern;
+    std::vector<std::string> files;
+    bool one_volume;
+  };
+  const Case cases[] = {
+      {"'DATA\\" + whole + "'", {whole}, true},
+      {"'data\\" + lower(whole) + "'", {whole}, true},  // any case, as DOS names go
+      {"'DATA\\" + split + "'", {split}, false},
+      {"'DATA\\" + split + "' '" + whole + "'", {split, whole}, false},
+      {"'DATA\\" + at_start + "' '" + whole + "'", {at_start, whole}, false},  // one in the first volume
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    std::string first = "~";
+    for (const std::string& f : c.files) {
+      fs::remove(host + "/DATA/" + f);
+      std::string v = in.count(f) ? in[f][0] : "000";
+      first = std::min(first, v);
+    }
+    auto before = identities(host);
+    Ran r = keepsake_run("--yes --restore A 'C:\\CV30' " + c.pattern, "/dev/null", fixed);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> read = volumes_read(r.out);
+    ASSERT_FALSE(read.empty()) << r.out;
+    EXPECT_EQ(read[0], first) << r.out;
+    if (c.one_volume) {
+      EXPECT_EQ(read.size(), 1u) << r.out;
+    }
+    for (const std::string& f : c.files)
+      EXPECT_EQ(read_file(host + "/DATA/" + f), read_file(root / ("ref/" + f))) << f;
+    auto after = identities(host);
+    for (const std::string& f : c.files) after.erase("DATA/" + f);
+    for (auto& [name, id] : before) EXPECT_EQ(after.count(name), 1u) << name;
+    EXPECT_NE(r.err.find(std::to_string(c.files.size()) + (c.files.size() == 1 ? " file" : " files") + " restored"),
+              std::string::npos)
+        << r.err;
+  }
 }
 
 TEST_F(RestoreSelection, ListShowsTheSameSelection) {

@@ -1,5 +1,6 @@
 #include "jobs/arj_run.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -135,45 +136,110 @@ ChildResult run_backup_arj(const std::vector<std::string>& dos_args, std::vector
   return r;
 }
 
-// The names the volumes on the drive of the set at dos_archive hold, as
+// The names each volume on the drive of the set at dos_archive holds, as
 // far as their headers can be read (one disk at a time: the first only).
-std::vector<std::string> stored_names(const std::string& dos_archive) {
-  std::vector<std::string> names;
+struct StoredNames {
+  bool whole = false;                           // every volume's headers read to their end
+  std::string dir;                              // host directory of the volumes
+  std::vector<std::string> volumes;             // their host names, in volume order
+  std::vector<std::vector<std::string>> names;  // the names of each
+};
+StoredNames stored_names(const std::string& dos_archive) {
+  StoredNames s;
   VolumeSet set;
   std::string why, comment;
   if (dos_archive.size() < 2 || dos_archive[1] != ':' || !find_volume_set(ucase(dos_archive.substr(0, 1))[0], set, why))
-    return names;
+    return s;
+  s.whole = !set.names.empty();
+  s.dir = set.dir;
+  s.volumes = set.names;
   for (const std::string& v : set.names) {
     std::vector<ArjName> in;
-    read_arj_names(set.dir + "/" + v, comment, in);
-    for (const ArjName& n : in) names.push_back(n.name);
+    s.whole = read_arj_names(set.dir + "/" + v, comment, in) && s.whole;
+    s.names.emplace_back();
+    for (const ArjName& n : in) s.names.back().push_back(n.name);
   }
-  return names;
+  return s;
+}
+std::vector<std::string> all_names(const StoredNames& s) {
+  std::vector<std::string> all;
+  for (const std::vector<std::string>& v : s.names) all.insert(all.end(), v.begin(), v.end());
+  return all;
+}
+
+// The set's first volume among arj's words ("A:\keepsake.000").
+std::string archive_word(const std::vector<std::string>& dos_args) {
+  std::string archive;
+  for (const std::string& a : dos_args)
+    if (a.size() > 12 && a[1] == ':' && same_in_any_case(a.substr(a.size() - 12), "keepsake.000")) archive = a;
+  return archive;
+}
+
+// A restore of some entries only, from a set whose headers were read
+// whole: arj starts at the first volume that holds any of them (a file
+// that spans volumes is named in each), and reads that volume alone when
+// it holds them all, so that it reads no volume before what it extracts.
+void start_at_first_selected_volume(const StoredNames& s, std::vector<std::string>& host_args) {
+  const std::vector<std::string>& patterns = restore_choice().patterns;
+  size_t first = s.names.size(), last = 0;
+  for (size_t v = 0; v < s.names.size(); ++v)
+    for (const std::string& n : s.names[v])
+      for (const std::string& p : patterns)
+        if (restore_pattern_selects(p, n)) {
+          first = std::min(first, v);
+          last = v;
+        }
+  if (first == s.names.size() || (first == 0 && last > 0)) return;  // nothing selected, or from the start
+  for (size_t i = 1; i < host_args.size(); ++i) {
+    std::string& a = host_args[i];
+    if (a.empty() || a[0] == '-' || a.size() < 12 || !same_in_any_case(a.substr(a.size() - 12), "keepsake.000")) continue;
+    a = s.dir + "/" + s.volumes[first];
+    if (first == last)  // one volume: no next one is looked for
+      host_args.erase(std::remove(host_args.begin(), host_args.end(), std::string("-vv")), host_args.end());
+    return;
+  }
 }
 
 // A restore of some entries only: arj is handed, after its target, the
 // patterns that extract just those, so that it reads no more than it must.
-void add_restore_patterns(const std::vector<std::string>& dos_args, std::vector<std::string>& arj_names) {
+// from_start: arj reads the set from its first volume (removable media,
+// where the disks come in their order).
+void add_restore_patterns(const std::vector<std::string>& dos_args, bool from_start, std::vector<std::string>& host_args,
+                          std::vector<std::string>& arj_names) {
   const std::vector<std::string>& patterns = restore_choice().patterns;
   if (patterns.empty()) return;
-  std::string archive;
-  for (const std::string& a : dos_args)
-    if (a.size() > 12 && a[1] == ':' && same_in_any_case(a.substr(a.size() - 12), "keepsake.000")) archive = a;
   // only a directory part needs the set's own spelling
   bool dir_part = false;
   for (const std::string& p : patterns) dir_part = dir_part || p.find_first_of("\\/") != std::string::npos;
-  std::vector<std::string> names = dir_part ? stored_names(archive) : std::vector<std::string>{};
+  StoredNames stored;
+  if (dir_part || !from_start) stored = stored_names(archive_word(dos_args));
+  std::vector<std::string> names = all_names(stored);
   for (const std::string& p : patterns)
     for (const std::string& a : arj_patterns_for(p, names)) arj_names.push_back(a);
+  if (!from_start && stored.whole) start_at_first_selected_volume(stored, host_args);
 }
 
-// Each pattern that selects nothing arj extracted, named; true when any.
-bool name_unmatched_patterns() {
-  std::vector<std::string> staged = staged_entry_names();
+// Each pattern that selects nothing in the set, named; true when any. When
+// arj ended well it read the whole set, and what it extracted tells; else
+// the set's headers do, and only when every volume's could be read (a set
+// read in part is no proof that a pattern matches nothing). none_selected:
+// no pattern selects anything, so arj had nothing to extract.
+bool name_unmatched_patterns(const std::vector<std::string>& dos_args, bool arj_ok, bool& none_selected) {
+  none_selected = false;
+  std::vector<std::string> names;
+  if (arj_ok) {
+    names = staged_entry_names();
+  } else {
+    StoredNames stored = stored_names(archive_word(dos_args));
+    if (!stored.whole) return false;
+    names = all_names(stored);
+  }
   bool any = false;
+  none_selected = true;
   for (const std::string& p : restore_choice().patterns) {
     bool matched = false;
-    for (const std::string& n : staged) matched = matched || restore_pattern_selects(p, n);
+    for (const std::string& n : names) matched = matched || restore_pattern_selects(p, n);
+    none_selected = none_selected && !matched;
     if (matched) continue;
     add_exit_note("nothing in the set matches " + p);
     any = true;
@@ -184,7 +250,7 @@ bool name_unmatched_patterns() {
 // A restore (or any other command): an extract goes into a staging
 // directory of its target, which the job finishes once it has seen the
 // outcome; whether the extraction was whole is the job's to read.
-ChildResult run_other_arj(const std::vector<std::string>& dos_args, const std::vector<std::string>& host_args,
+ChildResult run_other_arj(const std::vector<std::string>& dos_args, std::vector<std::string> host_args,
                           ArjRun& run) {
   std::string why;
   int stage = -1;
@@ -192,21 +258,32 @@ ChildResult run_other_arj(const std::vector<std::string>& dos_args, const std::v
   if (same_in_any_case(host_args[0], "x")) {
     if ((stage = begin_staging(host_args.back(), dos_args.back(), {arj_overwrite_question, arj_overwrite_answer}, why)) < 0) return refuse(why);
     run.staged = true;
-    add_restore_patterns(dos_args, names);
   }
+  // no disk to change: the question for the next volume is answered yes
+  bool removable = target_is_removable(dos_args);
+  if (!removable) host_args.insert(host_args.begin() + 1, "-jyv");
+  if (stage >= 0) add_restore_patterns(dos_args, removable, host_args, names);
   new_set_inherited(true);
   ChildResult r = run_archiver(host_args, stage, names);
   new_set_inherited(false);
   run.arj = r;
   if (!r.started) return refuse(arj_not_started_reason(r));
-  if (stage >= 0) run.extracted_whole = r.started && r.exit_code == 0 && !r.signal && !termination_signal();
-  if (stage >= 0 && r.started && !r.signal) run.unmatched = name_unmatched_patterns();
+  bool ended_well = r.exit_code == 0 && !r.signal && !termination_signal();
+  if (stage >= 0) run.extracted_whole = ended_well;
+  if (stage >= 0 && !r.signal && !restore_choice().patterns.empty()) {
+    bool none_selected = false;
+    run.unmatched = name_unmatched_patterns(dos_args, ended_well, none_selected);
+    // arj's warning that it found nothing to extract, when nothing was
+    // asked for that the set holds: the (empty) extraction is whole
+    if (none_selected && r.exit_code == 1 && !termination_signal() && staged_entry_names().empty())
+      run.extracted_whole = run.nothing_selected = true;
+  }
   return as_dos_arj(r);
 }
 
 ChildResult run_job_arj(const std::vector<std::string>& dos_args, ArjRun& run) {
   run.arj = ChildResult{};
-  run.extracted_whole = false;
+  run.extracted_whole = run.nothing_selected = false;
   if (std::string shape_why; !arj_command_shape_ok(dos_args, shape_why)) return refuse(shape_why);
   bool backup = !dos_args.empty() && same_in_any_case(dos_args[0], "a");
   if (backup) {

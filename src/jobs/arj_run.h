@@ -14,6 +14,7 @@ struct ArjRun {
   bool staged = false;           // a restore's staging directory was begun: the job finishes it
   bool extracted_whole = false;  // arj extracted the set whole into it
   bool unmatched = false;        // a restore pattern selected nothing (each is named)
+  bool nothing_selected = false;  // no restore pattern selects anything: arj's warning says only that
 };
 
 // From here on "ARJ" in a batch file (or a command line) runs arj for the

@@ -76,11 +76,17 @@ const size_t kLogTailBytes = 4096;  // holds a record and the closings of later 
 // Nothing is shown as done before it is on the disk: the volumes on the
 // target, the index in the root of the host drive, the log so far and the
 // restored files. A write the disk did not take makes success a disk error.
-JobOutcome once_on_the_disk(JobOutcome outcome) {
+// A restore wrote only its files (noted as they went into place, with
+// their directories) and the log, which is flushed whole as its record
+// closes, before the screen says anything; nothing on the drive it read,
+// nor the index. Each flush is a wait for the disk, so no more are asked.
+JobOutcome once_on_the_disk(JobKind kind, JobOutcome outcome) {
   std::string why;
-  if (make_drives_durable({host_path, host_drive + "\\", target_drive + ":\\"},
-                          {host_path + "\\KEEPSAKE.LOG", host_drive + "\\keepsake.idx"}, why))
-    return outcome;
+  bool flushed = kind == JobKind::restore
+                     ? make_drives_durable({host_path}, {}, why)
+                     : make_drives_durable({host_path, host_drive + "\\", target_drive + ":\\"},
+                                           {host_path + "\\KEEPSAKE.LOG", host_drive + "\\keepsake.idx"}, why);
+  if (flushed) return outcome;
   add_exit_note(why + "; what the job wrote may be lost");
   return outcome == JobOutcome::ALLOK ? JobOutcome::DSKFULL : outcome;
 }
@@ -180,8 +186,10 @@ BatchRun not_run(bool in_host_dir) {
 // overwrite questions were answered. The outcome that this adds to arj's.
 JobOutcome put_restored_files_in_place(const ArjRun& arj, const BatchRun& batch) {
   if (!arj.staged) return JobOutcome::ALLOK;
-  bool go_ahead = arj.extracted_whole && batch.ran && batch_word(batch.word) &&
-                  classify_result_word(batch.word) == JobOutcome::ALLOK;
+  // arj's warning that it had nothing to extract is no failure here
+  JobOutcome word = batch.ran && batch_word(batch.word) ? classify_result_word(batch.word) : JobOutcome::FATAL;
+  bool go_ahead = arj.extracted_whole &&
+                  (word == JobOutcome::ALLOK || (arj.nothing_selected && word == JobOutcome::WARNING));
   switch (finish_staged_restore(go_ahead)) {
     case StagedRestore::none:
     case StagedRestore::in_place:
@@ -268,7 +276,7 @@ Step run_job(JobKind kind) {
   if (set.held) outcome = settle_the_new_set(drive, set.previous_volumes, job.arj.arj, outcome);
   if (outcome == JobOutcome::ALLOK) outcome = placed;
   if (outcome == JobOutcome::ALLOK && job.arj.unmatched) outcome = JobOutcome::WARNING;
-  outcome = once_on_the_disk(outcome);
+  outcome = once_on_the_disk(kind, outcome);
   // only a set written whole and tested goes onto the media
   if (set.held && (outcome == JobOutcome::ALLOK || outcome == JobOutcome::WARNING) && !media_write_set(drive, why)) {
     add_exit_note(why);

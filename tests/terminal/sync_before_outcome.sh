@@ -2,9 +2,11 @@
 # Before the completion screen shows an outcome, what the job wrote is on
 # the medium, and no more: strace (of keepsake and arj) shows, before the
 # write that draws the message, an fsync of KEEPSAKE.LOG after its last
-# write, of the index, of each volume (a backup) or each restored file (a
+# write, of the index and each volume (a backup) or each restored file (a
 # restore) and of the directories naming them, and no syncfs of a whole
-# drive; for a backup and for a restore, with the real arj.
+# drive; for a backup and for a restore, with the real arj. A restore
+# flushes nothing on the drive it reads, nor the index; a directory it
+# makes to restore into is flushed in its parent before arj runs.
 KEEPSAKE=$(realpath "$1")
 source "$(dirname "$0")/lib/tmux.bash"
 needs_arj
@@ -33,10 +35,10 @@ first_flush() {
 }
 
 # check_order MESSAGE FILE...: the flushes come before the write that draws
-# MESSAGE: the log's after its last write, the index's, each FILE's (host
-# paths: the job's own files) and the host directory's entries; and for
-# these few files no file system is flushed whole (the job pays for its
-# own data only)
+# MESSAGE: the log's after its last write, each FILE's (host paths: the
+# job's own files and directories) and the host directory's entries; and
+# for these few files no file system is flushed whole (the job pays for
+# its own data only)
 check_order() {
   local shown log_written log_synced at f
   shown=$(grep -n -F -- "$1" "$trace" | head -1 | cut -d: -f1) || true
@@ -48,7 +50,7 @@ check_order() {
   [ -n "$log_synced" ] || fail "the log was never flushed: $(grep -E 'sync' "$trace")"
   [ "$log_synced" -gt "$log_written" ] || fail "the log was flushed before its last write"
   [ "$log_synced" -lt "$shown" ] || fail "the log was flushed after the message was drawn"
-  for f in "$C/keepsake.idx" "$C/CV30" "$C" "$@"; do
+  for f in "$C/CV30" "$@"; do
     at=$(first_flush "$f")
     [ -n "$at" ] || fail "$f was never flushed: $(grep -E 'sync' "$trace")"
     [ "$at" -lt "$shown" ] || fail "$f was flushed after the message was drawn"
@@ -60,7 +62,7 @@ start_pane "$run 'C:\\CV30' A 1440; echo \$? > $WORK/status; sleep 60"
 wait_for "Ok to continue?" 20
 keys y
 wait_for "Press any key to continue" 60
-check_order "Operation successfully completed with no errors." "$A/KEEPSAKE.NEW/keepsake.000" "$A"
+check_order "Operation successfully completed with no errors." "$A/KEEPSAKE.NEW/keepsake.000" "$A" "$C/keepsake.idx" "$C"
 keys z
 wait_file "$WORK/status"
 [ "$(cat "$WORK/status")" = 0 ] || fail "backup: exit status $(cat "$WORK/status")"
@@ -76,8 +78,27 @@ wait_for "Files will be restore to:"
 keys y
 wait_for "Press any key to continue" 60
 check_order "Operation successfully completed with no errors." "$C/CV30/DATA.BIN" "$C/CV30/SUB/ONE.TXT" "$C/CV30/SUB"
+# and no more: a restore writes nothing on the drive it reads, nor the index
+for f in "$A" "$C/keepsake.idx"; do
+  [ -z "$(first_flush "$f")" ] || fail "the restore flushed $f, which it did not write"
+done
 keys z
 wait_file "$WORK/status"
 [ "$(cat "$WORK/status")" = 0 ] || fail "restore: exit status $(cat "$WORK/status")"
 [ -f "$C/CV30/SUB/ONE.TXT" ] || fail "nothing restored"
-echo "2 passed, 0 failed"
+T kill-server
+
+# a restore into a directory it makes: the new name is flushed in its
+# parent before arj writes anything into it
+rm -f "$trace"
+(cd "$C" && strace -f -y -o "$trace" -e trace=mkdir,fsync,fdatasync,syncfs,execve "$KEEPSAKE" --drive "C=$C" --drive "A=$A" \
+  --yes --restore A 'C:\FRESH' </dev/null >/dev/null 2>"$WORK/err") || fail "restore into C:\FRESH: $(cat "$WORK/err")"
+made=$(grep -n -E "mkdir\(\"$C/FRESH\"" "$trace" | head -1 | cut -d: -f1) || true
+[ -n "$made" ] || fail "C:\FRESH was not made: $(grep mkdir "$trace")"
+parent=$(grep -n -E "^[0-9]+ +fsync\([0-9]+<$C>\) += 0" "$trace" | head -1 | cut -d: -f1) || true
+arj=$(grep -n -E "execve\(\"[^\"]*/arj\".* = 0" "$trace" | head -1 | cut -d: -f1) || true
+[ -n "$parent" ] || fail "C:\ was never flushed after C:\FRESH was made"
+[ -n "$arj" ] || fail "arj never ran"
+[ "$parent" -gt "$made" ] && [ "$parent" -lt "$arj" ] || fail "C:\ flushed at line $parent, not between the mkdir ($made) and arj ($arj)"
+[ -f "$C/FRESH/SUB/ONE.TXT" ] || fail "nothing restored into C:\FRESH"
+echo "3 passed, 0 failed"

@@ -1,7 +1,9 @@
 #include "platform/sets/restore_choice.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -10,6 +12,7 @@
 #include "platform/dos/dos_names.h"
 
 #include "platform/runtime/text.h"
+#include "platform/sets/durability.h"
 #include "platform/sets/tree_check.h"
 
 namespace {
@@ -116,7 +119,17 @@ bool make_restore_directory(const std::string& dos_path, std::string& why) {
     why = dos_path + " is not a directory";
     return false;
   }
-  if (mkdir(p.host.c_str(), 0777) == 0 || errno == EEXIST) return true;
+  if (mkdir(p.host.c_str(), 0777) == 0) {
+    // its name is on the disk before anything is restored into it
+    std::string parent = p.host.substr(0, p.host.find_last_of('/') + 1);
+    int fd = open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int err = fd < 0 ? errno : flush_entries(fd);
+    if (fd >= 0) close(fd);
+    if (err == 0) return true;
+    why = "cannot flush the new directory " + dos_path + " to the disk (" + std::strerror(err) + ")";
+    return false;
+  }
+  if (errno == EEXIST) return true;
   why = "cannot make the directory " + dos_path + " to restore into (" + std::strerror(errno) + ")";
   return false;
 }
