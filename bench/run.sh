@@ -23,6 +23,12 @@ bytes=$("$dir/bench/session_bytes" xterm-256color)
 read -r _ s_real s_naive s_frames < <(grep '^session ' <<<"$bytes")
 read -r _ tmux_real _ _ < <("$dir/bench/session_bytes" tmux-256color | grep '^session ')
 read -r _ screen_real _ _ < <("$dir/bench/session_bytes" screen-256color | grep '^session ')
+lines=$("$dir/bench/session_bytes" linux ascii)
+read -r _ linux_real _ _ < <(grep '^session ' <<<"$lines")
+xlines=$("$dir/bench/session_bytes" xterm-256color ascii)
+lines_echo=$(awk '$1 == "echo" { print $2 }' <<<"$xlines")
+# the three keys typed after it (frames 10-12): the most any took
+lines_after=$(awk '$1 == "frame" && $2 >= 10 && $2 <= 12 { if ($3 > m) m = $3 } END { print m + 0 }' <<<"$xlines")
 move=$(awk '$1 == "cursor_move" { print $2 }' <<<"$bytes")
 echo_b=$(awk '$1 == "echo" { print $2 }' <<<"$bytes")
 declare -A ds
@@ -39,7 +45,7 @@ read -r _ r_sync < <(grep '^restore_sync ' <<<"$restore")
 read -r _ r_waits r_arj_writes < <(grep '^restore_wakeups ' <<<"$restore")
 fc=$("$dir/bench/flush_choice" "$WORK_FC" 2000 20000)
 read -r _ o_keepsake o_arj o_volumes < <(bash bench/restore_one.sh "$bin" "$job_runs")
-read -r _ m_images m_dir < <(bash bench/media_time.sh "$bin" "$job_runs")
+read -r _ m_images m_dir m_ratio m_low m_high m_cpu < <(bash bench/media_time.sh "$bin" "$((job_runs * 3))" | grep '^media_time ')
 read -r _ instr own < <(bash bench/startup.sh "$bin")
 read -r _ instr256 own256 < <(bash bench/startup.sh "$bin" xterm-256color)
 check=$(bash bench/check_time.sh "$bin" "$dir/bench/check_time" "$runs")
@@ -63,7 +69,10 @@ row "session bytes, naive full repaint" "$s_naive" "-"
 row "session bytes / naive, xterm-256color" "$(awk -v a="$s_real" -v b="$s_naive" 'BEGIN { printf "%.3f", a / b }')" "at most 0.23"
 row "session bytes / naive, tmux-256color" "$(awk -v a="$tmux_real" -v b="$s_naive" 'BEGIN { printf "%.3f", a / b }')" "at most 0.23"
 row "session bytes / naive, screen-256color" "$(awk -v a="$screen_real" -v b="$s_naive" 'BEGIN { printf "%.3f", a / b }')" "at most 0.23"
+row "session bytes / naive, linux, line drawing" "$(awk -v a="$linux_real" -v b="$s_naive" 'BEGIN { printf "%.3f", a / b }')" "at most 0.23"
 row "bytes for one echoed key" "$echo_b" "-"
+row "bytes for one echoed key, line drawing" "$lines_echo" "at most 11"
+row "bytes for each next key, line drawing" "$lines_after" "1"
 row "bytes for one cursor move" "$move" "3 (relative move)"
 row "backup, stand-in arj, 0 entries" "$(ms "${ds[0]}")" "-"
 row "backup, stand-in arj, 10,000 entries" "$(ms "${ds[10000]}")" "-"
@@ -100,7 +109,8 @@ row "answer feed: wake-ups / arj's writes" "$r_waits / $r_arj_writes" "at most o
 row "one file back ($o_volumes volumes) / arj x of it" "$(awk -v a="$o_keepsake" -v b="$o_arj" 'BEGIN { printf "%.3f", a / b }')" "at most 1.10"
 row "backup onto three 1.44 MB images" "$(ms "$m_images")" "-"
 row "into a directory, then bare mcopy of each" "$(ms "$m_dir")" "-"
-row "onto images / directory and mcopy" "$(awk -v a="$m_images" -v b="$m_dir" 'BEGIN { printf "%.3f", a / b }')" "at most 1.05"
+row "onto images / directory and mcopy (pairs)" "$(awk -v r="$m_ratio" -v l="$m_low" -v h="$m_high" 'BEGIN { printf "%.3f (%.2f-%.2f)", r / 1e6, l / 1e6, h / 1e6 }')" "at most 1.05"
+row "the same, CPU of every process" "$(awk -v r="$m_cpu" 'BEGIN { printf "%.3f", r / 1e6 }')" "-"
 row "opens of each volume during a restore" "$r_opens_fewest to $r_opens_most" "1 (strace)"
 row "start-up instructions to the first frame" "$(awk -v n="$instr" 'BEGIN { printf "%.2f M", n / 1e6 }')" "at most 2.2 M"
 row "the same, dynamic loader left out" "$(awk -v n="$own" 'BEGIN { printf "%.2f M", n / 1e6 }')" "at most 0.35 M"

@@ -5,7 +5,9 @@
 // repaint of every one of those frames. Also the bytes of one echoed key
 // and of one cursor move.
 // The renderer uses the terminfo entry named on the command line (xterm's
-// sequences without one); the naive repaint is the same for every entry.
+// sequences without one), in the character set named after it (ascii:
+// an ASCII locale, where an entry's line drawing set draws the lines;
+// UTF-8 without one); the naive repaint is the same for every entry.
 // With SESSION_BYTES_DUMP=DIR each frame's bytes go to DIR/frameN.
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include "headless.h"
 #include "platform/console/console.h"
 #include "platform/console/cp437.h"
+#include "platform/console/glyphs.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/render.h"
 #include "platform/console/terminfo.h"
@@ -98,6 +101,7 @@ int main(int argc, char** argv) {
   }
   bench_drives();
   bench_reset();
+  if (argc > 2 && std::strcmp(argv[2], "ascii") == 0) set_charset(Charset::ascii);
   keyboard_on_key([](const std::string& key) { g_last_key = key; });
   keyboard_on_wait(take_frame);
   // Each "" is a poll that finds no key: one more step of the key bar. The
@@ -117,6 +121,7 @@ int main(int argc, char** argv) {
   std::printf("session %zu %zu %zu\n", sum(g_real), sum(g_naive), g_real.size());
   std::printf("cursor_move %zu\n", move);
   std::printf("echo %zu\n", echo);
+  std::printf("line_drawing %d\n", render_line_drawing() ? 1 : 0);
   for (size_t i = 0; i < g_real.size(); ++i)
     std::printf("frame %zu %zu %zu after %s\n", i, g_real[i], g_naive[i], g_after[i].c_str());
   return 0;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -198,6 +199,15 @@ TEST_F(MediaJob, BadMediaAreRefusedNamingTheDriveAndItsFile) {
     EXPECT_NE(out.find(c.file), std::string::npos) << out;
     EXPECT_EQ(read_file(img), previous);
   }
+  // --list and --check of a medium that cannot be read: the reason said once, its drive named once
+  for (const char* inspect : {" --list A", " --check A"}) {
+    SCOPED_TRACE(inspect);
+    EXPECT_EQ(shell(std::string(KEEPSAKE_BINARY) + " --drive A=" + (root / "zeros.img") + inspect + " </dev/null", &out), 20)
+        << out;
+    EXPECT_NE(out.find("There is no set that can be read: A: ("), std::string::npos) << out;
+    EXPECT_NE(out.find("no FAT file system"), std::string::npos) << out;
+    EXPECT_EQ(out.find("A::"), std::string::npos) << out;
+  }
 
   // an image open in a running process (a DOSBox that has it mounted)
   std::string pid;
@@ -354,6 +364,86 @@ TEST_F(MediaJob, AKillDuringEachCopyOutLeavesEveryImageOldOrNew) {
   EXPECT_EQ(shell("arj t -y " + (root / "copy/keepsake.000") + " </dev/null"), 0);
 }
 
+// A power cut: each image's copy is on the disk before it is renamed over
+// the image, and the renames' entries after them; a copy that the disk does
+// not take (its flush fails) leaves every image as it was, and no copy
+// beside any of them.
+TEST_F(MediaJob, EachCopyIsOnTheDiskBeforeItReplacesItsImage) {
+  SKIP_WITHOUT_ARJ();
+  SKIP_WITHOUT_MTOOLS();
+  if (!have("strace")) GTEST_SKIP() << "strace is not installed";
+  TempDir root;
+  make_dirs(root / "c/UTIL");
+  make_dirs(root / "c/CV30");
+  random_file(root / "c/CV30/DATA.DAT", 800 * 1000, 21);  // three 360 volumes
+  write_file(root / "c/CV30/KEEPSAKE.LOG", "");
+  write_file(root / "c/EXCLUDE.LST", "");
+  auto imgs = images(root, 3);
+  for (const auto& i : imgs) format_image(i);
+  std::string out;
+  ASSERT_EQ(backup(root, drive_options(imgs), &out, "Y\ny\ny\n", "360"), 0) << out;
+  std::vector<std::string> old;
+  for (const auto& i : imgs) old.push_back(read_file(i));
+  random_file(root / "c/CV30/DATA.DAT", 800 * 1000, 22);
+
+  // keepsake alone (not its children): its flushes and renames, with paths
+  // (LeakSanitizer, where it is built in, cannot run under strace)
+  std::string trace = root / "trace";
+  ASSERT_EQ(backup(root, drive_options(imgs), &out, "Y\ny\ny\n", "360",
+                   "ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0 strace -qq -y -o " + trace +
+                       " -e trace=fsync,fdatasync,rename,renameat2"),
+            0)
+      << out;
+  std::vector<std::string> lines;
+  std::istringstream calls(read_file(trace));
+  for (std::string line; std::getline(calls, line);) lines.push_back(line);
+  std::string dir = std::filesystem::canonical(root.path()).string();
+  // a call on what names, that succeeded (strace pads before " = ")
+  auto ok = [](const std::string& line, const std::string& what) {
+    size_t at = line.find(what);
+    return at != std::string::npos && line.find(" = 0", at) != std::string::npos;
+  };
+  size_t last_rename = 0, second_copy_flush = 0, fsyncs = 0;
+  for (size_t k = 0; k < imgs.size(); ++k) {
+    SCOPED_TRACE(imgs[k]);
+    std::string copy = dir + "/.b" + std::to_string(k + 1) + ".img.keepsake-new";
+    size_t flushed = 0, renamed = 0;
+    fsyncs = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      bool sync = lines[i].rfind("fsync(", 0) == 0 || lines[i].rfind("fdatasync(", 0) == 0;
+      if (sync) ++fsyncs;
+      if (sync && ok(lines[i], "<" + copy + ">)") && !flushed) {
+        flushed = i + 1;
+        if (k == 1) second_copy_flush = fsyncs;
+      }
+      if (lines[i].rfind("rename(", 0) == 0 &&
+          ok(lines[i], "(\"" + copy + "\", \"" + dir + "/b" + std::to_string(k + 1) + ".img\")"))
+        renamed = i + 1;
+    }
+    ASSERT_GT(renamed, 0u) << read_file(trace);
+    EXPECT_GT(flushed, 0u) << read_file(trace);
+    EXPECT_LT(flushed, renamed) << read_file(trace);
+    last_rename = std::max(last_rename, renamed);
+  }
+  bool entries_flushed = false;
+  for (size_t i = last_rename; i < lines.size(); ++i)
+    entries_flushed = entries_flushed || (lines[i].rfind("fsync(", 0) == 0 && ok(lines[i], "<" + dir + ">)"));
+  EXPECT_TRUE(entries_flushed) << read_file(trace);
+
+  // the second copy's flush fails: nothing replaced, nothing left beside
+  for (size_t k = 0; k < imgs.size(); ++k) write_file(imgs[k], old[k]);
+  ASSERT_GT(second_copy_flush, 0u) << read_file(trace);
+  int status = backup(root, drive_options(imgs), &out, "Y\ny\ny\n", "360",
+                      "ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0 strace -o /dev/null -e trace=fsync,fdatasync "
+                      "-e inject=fsync,fdatasync:error=EIO:when=" +
+                          std::to_string(second_copy_flush));
+  EXPECT_NE(status, 0) << out;
+  EXPECT_NE(out.find("volume 2 of 3 was not written"), std::string::npos) << out;
+  for (size_t k = 0; k < imgs.size(); ++k) EXPECT_EQ(read_file(imgs[k]), old[k]) << imgs[k];
+  for (const auto& e : std::filesystem::directory_iterator(root.path()))
+    EXPECT_EQ(e.path().filename().string().find(".keepsake-new"), std::string::npos) << e.path();
+}
+
 // The DOS program's own world reads what keepsake wrote: Debian's dosbox,
 // run headless, mounts each image as A: and lists its volume and size.
 TEST_F(MediaJob, DosboxListsEachVolumeOnItsImage) {
@@ -451,6 +541,93 @@ TEST_F(MediaJob, AnImageOpenedWhileArjRunsIsNotWritten) {
   EXPECT_NE(out.find(img + " is open in sleep (pid " + pid + ")"), std::string::npos) << out;
   EXPECT_NE(out.find("nothing was written on the images"), std::string::npos) << out;
   EXPECT_EQ(read_file(img), before);
+}
+
+// Two jobs on the same images at once: while a backup onto them runs (its
+// arj waits for the test), a second backup and a check of the same images
+// (each of another tree) are refused as busy, before they change anything;
+// a job on other images in another directory is not held up.
+TEST_F(MediaJob, AJobOnTheSameImagesIsRefusedWhileOneRuns) {
+  SKIP_WITHOUT_ARJ();
+  SKIP_WITHOUT_MTOOLS();
+  TempDir root;
+  make_tree(root, 23);
+  std::filesystem::remove(root / "c/CV30/DATA/LEDGER.DAT");
+  random_file(root / "c/CV30/DATA/SMALL.DAT", 100000, 23);
+  make_dirs(root / "imgs");
+  make_dirs(root / "other");
+  std::string img = root / "imgs/b1.img", other = root / "other/b1.img";
+  format_image(img);
+  format_image(other);
+  std::string out;
+  ASSERT_EQ(backup(root, " --drive A=" + img, &out), 0) << out;  // a set to check
+  std::string before = read_file(img);
+  std::string arj_path;
+  shell("command -v arj", &arj_path);
+  arj_path.erase(arj_path.find_last_not_of("\n") + 1);
+  make_dirs(root / "bin");
+  // an arj that says it started, then waits for the test's word
+  write_file(root / "bin/arj", "#!/bin/sh\n: > " + (root / "started") + "\nuntil [ -e " + (root / "go") +
+                                   " ]; do sleep 0.05; done\nexec " + arj_path + " \"$@\"\n");
+  chmod((root / "bin/arj").c_str(), 0755);
+  random_file(root / "c/CV30/DATA/SMALL.DAT", 100000, 24);
+  std::string pid;
+  ASSERT_EQ(shell("cd " + (root / "c/UTIL") + " && (printf 'Y\\n' | PATH=" + (root / "bin") + ":$PATH " + KEEPSAKE_BINARY +
+                      " --drive C=" + (root / "c") + " --drive A=" + img + " 'C:\\CV30' A 1440 >" + (root / "first.out") +
+                      " 2>&1; echo $? > " + (root / "first.status") + ") >/dev/null 2>&1 & echo $!",
+                  &pid),
+            0);
+  for (int i = 0; i < 12000 && !exists(root / "started"); ++i) usleep(10000);
+  ASSERT_TRUE(exists(root / "started")) << read_file(root / "first.out");
+
+  // the second job backs up a tree of its own
+  TempDir elsewhere;
+  make_tree(elsewhere, 25);
+  std::filesystem::remove(elsewhere / "c/CV30/DATA/LEDGER.DAT");
+  int second = backup(elsewhere, " --drive A=" + img, &out, "Y\\ny\\n");
+  EXPECT_EQ(second, 5) << out;
+  EXPECT_NE(out.find("another keepsake job is using A: (the image " + img + "); nothing was changed"), std::string::npos)
+      << out;
+  EXPECT_TRUE(read_file(img) == before) << "the second job wrote on the image";
+  int check = shell(std::string(KEEPSAKE_BINARY) + " --drive A=" + img + " --check A </dev/null", &out);
+  EXPECT_EQ(check, 5) << out;
+  EXPECT_NE(out.find("another keepsake job is using"), std::string::npos) << out;
+  // other images elsewhere are not the running job's
+  EXPECT_EQ(backup(elsewhere, " --drive A=" + other, &out, "Y\\ny\\n"), 0) << out;
+
+  write_file(root / "go", "");
+  for (int i = 0; i < 12000 && !exists(root / "first.status"); ++i) usleep(10000);
+  EXPECT_EQ(read_file(root / "first.status"), "0\n") << read_file(root / "first.out");
+  EXPECT_FALSE(read_file(img) == before) << "the first job's set is not on the image";
+  ASSERT_EQ(shell(std::string(KEEPSAKE_BINARY) + " --drive A=" + img + " --check A </dev/null", &out), 0) << out;
+}
+
+// The volumes come off all the images at once: the same volume on two of
+// them is refused, naming the second, and an image with no volume among
+// them is passed over.
+TEST_F(MediaJob, AVolumeOnTwoImagesIsRefusedAndAnEmptyOneIsPassedOver) {
+  SKIP_WITHOUT_ARJ();
+  SKIP_WITHOUT_MTOOLS();
+  TempDir root;
+  make_tree(root, 27);
+  auto imgs = images(root, 3);
+  for (const auto& i : imgs) format_image(i);
+  std::string out;
+  ASSERT_EQ(backup(root, drive_options(imgs), &out), 0) << out;
+  std::string empty = root / "empty.img";
+  format_image(empty);
+  // an empty image after the set's
+  const std::string check = std::string(KEEPSAKE_BINARY) + drive_options(imgs) + " --drive A=" + empty + " --check A </dev/null";
+  ASSERT_EQ(shell(check, &out), 0) << out;
+  EXPECT_NE(out.find("The set on A: is whole (3 volumes"), std::string::npos) << out;
+  // the second volume on the last image too
+  write_file(root / "v1", volume_on(imgs[1], "KEEPSAKE.001", root / "v"));
+  ASSERT_EQ(shell("mcopy -i " + empty + " " + (root / "v1") + " ::KEEPSAKE.001"), 0);
+  make_dirs(root / "tmp");  // where the check stages
+  EXPECT_NE(shell("TMPDIR=" + (root / "tmp") + " " + check, &out), 0) << out;
+  EXPECT_NE(out.find(empty), std::string::npos) << out;
+  EXPECT_NE(out.find("volume KEEPSAKE.001 is on more than one medium"), std::string::npos) << out;
+  EXPECT_TRUE(std::filesystem::is_empty(root / "tmp")) << "the staging directory was left";
 }
 
 namespace {

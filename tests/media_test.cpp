@@ -1,6 +1,7 @@
 // FAT media through the real mtools: images made with mformat, volumes
 // written, read back and copied out, and the media a job must refuse.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "platform/media/media_kind.h"
 #include "platform/media/media_staging.h"
 #include "platform/media/mtools.h"
+#include "platform/sets/durability.h"
 #include "test_support.h"
 
 namespace {
@@ -242,4 +244,90 @@ TEST_F(Media, AStagingDirectoryInUseIsNoLeftover) {
   EXPECT_TRUE(exists(staged)) << "the staging directory of the run still reading it was removed";
   media_unstage('A');
   EXPECT_FALSE(exists(staged));
+}
+
+// The staging directory's files are thrown away with it (what is kept is
+// flushed on the images): while a job has it, nothing in it is flushed;
+// once it is unstaged, everything is again, a directory whose name only
+// begins like it among them, and no other directory ever is passed over.
+TEST_F(Media, OnlyTheStagingDirectoryGoesUnflushedAndOnlyWhileStaged) {
+  SKIP_WITHOUT_MTOOLS();
+  TempDir dir;
+  make_dirs(dir / "c");
+  format_image(dir / "a.img");
+  drive_map('A', dir / "a.img");
+  auto passed_over = [](const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_GE(fd, 0) << path;
+    bool p = durability_passed_over(fd);
+    close(fd);
+    return p;
+  };
+  std::string why;
+  ASSERT_TRUE(media_stage('A', MediaUse::backup, dir / "c", why)) << why;
+  std::string staged = drive_root('A');
+  make_dirs(staged + "/KEEPSAKE.NEW");
+  make_dirs(staged + "X");  // a name that only begins like it
+  symlink(staged.c_str(), (dir / "link").c_str());
+  struct Case {
+    std::string path;
+    bool passed_over;
+  } while_staged[] = {
+      {staged, true}, {staged + "/KEEPSAKE.NEW", true}, {dir / "link/KEEPSAKE.NEW", true},
+      {staged + "X", false}, {dir / "c", false}, {dir.path(), false},
+  };
+  for (const Case& c : while_staged) EXPECT_EQ(passed_over(c.path), c.passed_over) << c.path;
+  media_unstage('A');
+  make_dirs(staged + "/KEEPSAKE.NEW");  // the same path again, no longer staged
+  EXPECT_FALSE(passed_over(staged));
+  EXPECT_FALSE(passed_over(staged + "/KEEPSAKE.NEW"));
+}
+
+// Several images read at once: each one's sizes, geometry and files are
+// its own (the same as it read alone), whatever drive letters the user's
+// own mtools configuration gives; one that is no FAT file system among
+// them is named alone, and the others are read.
+TEST_F(Media, ImagesReadTogetherAreEachReadAsAlone) {
+  SKIP_WITHOUT_MTOOLS();
+  TempDir dir;
+  std::vector<std::string> imgs = {dir / "a.img", dir / "b.img", dir / "c d.img"};
+  format_image(imgs[0]);
+  format_image(imgs[1], "720");
+  ASSERT_EQ(shell("mformat -C -f 1440 -i '" + imgs[2] + "' ::"), 0);  // a blank in its name
+  random_file(dir / "v", 300000, 3);
+  ASSERT_EQ(shell("mcopy -i " + imgs[0] + " " + (dir / "v") + " ::KEEPSAKE.000"), 0);
+  ASSERT_EQ(shell("mcopy -i '" + imgs[2] + "' " + (dir / "v") + " ::OTHER.DAT"), 0);
+  // the user's configuration names D: and E: otherwise
+  write_file(dir / "mtoolsrc", "drive d: file=\"" + imgs[2] + "\"\ndrive e: file=\"" + imgs[2] + "\"\n");
+  setenv("MTOOLSRC", (dir / "mtoolsrc").c_str(), 1);
+  auto same = [](const MediumState& a, const MediumState& b) {
+    bool files = a.files.size() == b.files.size();
+    for (size_t i = 0; files && i < a.files.size(); ++i)
+      files = a.files[i].name == b.files[i].name && a.files[i].size == b.files[i].size;
+    return files && a.sector_bytes == b.sector_bytes && a.cluster_bytes == b.cluster_bytes &&
+           a.total_bytes == b.total_bytes && a.free_bytes == b.free_bytes && a.tracks == b.tracks &&
+           a.heads == b.heads && a.sectors == b.sectors;
+  };
+  std::vector<MediumState> states;
+  std::vector<std::string> whys;
+  ASSERT_TRUE(read_media(imgs, states, whys));
+  for (size_t i = 0; i < imgs.size(); ++i) {
+    SCOPED_TRACE(imgs[i]);
+    MediumState alone;
+    std::string why;
+    ASSERT_TRUE(read_medium(imgs[i], alone, why)) << why;
+    EXPECT_TRUE(same(states[i], alone));
+    EXPECT_TRUE(whys[i].empty()) << whys[i];
+  }
+  EXPECT_EQ(states[0].files.size(), 1u);
+  EXPECT_LT(states[1].total_bytes, states[0].total_bytes);
+  ASSERT_EQ(states[2].files.size(), 1u);
+  EXPECT_EQ(states[2].files[0].name, "OTHER.DAT");
+
+  write_file(imgs[1], std::string(737280, '\0'));  // no FAT file system
+  EXPECT_FALSE(read_media(imgs, states, whys));
+  EXPECT_TRUE(whys[0].empty()) << whys[0];
+  EXPECT_NE(whys[1].find("no FAT file system"), std::string::npos) << whys[1];
+  EXPECT_TRUE(whys[2].empty()) << whys[2];
+  EXPECT_EQ(states[0].files.size(), 1u);
 }

@@ -9,6 +9,7 @@
 
 #include "platform/console/console.h"
 #include "platform/console/cp437.h"
+#include "platform/console/glyphs.h"
 #include "platform/console/render.h"
 #include "test_support.h"
 #include "ui/screen_images.h"
@@ -35,7 +36,52 @@ void put(uint8_t* cells, int row, int col, const std::string& text, uint8_t attr
 struct Terminal {
   char32_t ch[kScreenRows][kScreenCols];
   int attr[kScreenRows][kScreenCols];
+  // row and col: the cursor on the terminal, of rows x cols, which shows the
+  // screen's cells from row top + 1 and column left + 1 on; nothing may be
+  // written into the margins, nor erased there in a colour
   int row = 1, col = 1, pen = -1, visible = 1, shape = 0;
+  int rows = kScreenRows, cols = kScreenCols, top = 0, left = 0;
+  bool drawable() const { return row > top && row <= top + kScreenRows && col > left && col <= left + kScreenCols; }
+  void put_cell(char32_t cp) {
+    ASSERT_TRUE(drawable()) << "a glyph written into the margin, at " << row << "," << col;
+    ch[row - top - 1][col - left - 1] = cp;
+    attr[row - top - 1][col - left - 1] = pen;
+    if (col < cols) ++col;  // autowrap off: the last column is overwritten
+  }
+  // With line_drawing: SO turns the VT100 line drawing set on, SI off; on,
+  // the bytes 5Fh-7Eh (and + , - . 0) show its glyphs.
+  bool line_drawing = false;
+  bool set_on = false;
+  static char32_t vt100(unsigned char b) {
+    switch (b) {
+      case 'j': return U'\u2518';
+      case 'k': return U'\u2510';
+      case 'l': return U'\u250C';
+      case 'm': return U'\u2514';
+      case 'n': return U'\u253C';
+      case 'q': return U'\u2500';
+      case 't': return U'\u251C';
+      case 'u': return U'\u2524';
+      case 'v': return U'\u2534';
+      case 'w': return U'\u252C';
+      case 'x': return U'\u2502';
+      case 'a': return U'\u2592';
+      case '0': return U'\u2588';
+      case '`': return U'\u25C6';
+      case 'f': return U'\u00B0';
+      case 'g': return U'\u00B1';
+      case 'y': return U'\u2264';
+      case 'z': return U'\u2265';
+      case '{': return U'\u03C0';
+      case '}': return U'\u00A3';
+      case '~': return U'\u00B7';
+      case '-': return U'\u2191';
+      case '.': return U'\u2193';
+      case '+': return U'\u2192';
+      case ',': return U'\u2190';
+      default: return (b >= 0x5f && b <= 0x7e) ? U'\uFFFD' : b;  // (a letter of the set not used here)
+    }
+  }
 
   Terminal() {
     for (auto& r : ch)
@@ -65,8 +111,13 @@ struct Terminal {
     pen = fg < 0 || bg < 0 ? -1 : fg | (bg << 4) | (blink << 7);
   }
 
-  void erase(int r, int from, int to) {
-    for (int c = from; c <= to; ++c) ch[r - 1][c - 1] = U' ', attr[r - 1][c - 1] = pen;
+  // erases terminal row r from column from to its end
+  void erase(int r, int from) {
+    bool margin = (r <= top || r > top + kScreenRows || from <= left || cols > left + kScreenCols);
+    ASSERT_FALSE(margin && pen >= 0) << "an erase in colour " << pen << " into the margin, row " << r;
+    if (r <= top || r > top + kScreenRows) return;
+    for (int c = from > left ? from : left + 1; c <= left + kScreenCols; ++c)
+      ch[r - top - 1][c - left - 1] = U' ', attr[r - top - 1][c - left - 1] = pen;
   }
 
   void csi(const std::string& body, char final) {
@@ -103,12 +154,12 @@ struct Terminal {
       case 'D': col -= arg(0); break;
       case 'G': col = arg(0); break;
       case 'm': sgr(p); return;
-      case 'J': ASSERT_EQ(p, std::vector<int>{2}); for (int r = 1; r <= kScreenRows; ++r) erase(r, 1, kScreenCols); return;
-      case 'K': ASSERT_TRUE(p.empty()); erase(row, col, kScreenCols); return;
+      case 'J': ASSERT_EQ(p, std::vector<int>{2}); for (int r = 1; r <= rows; ++r) erase(r, 1); return;
+      case 'K': ASSERT_TRUE(p.empty()); erase(row, col); return;
       default: FAIL() << "a sequence the renderer should not send: CSI " << body << final;
     }
-    // moves never leave the screen (a terminal would clamp them silently)
-    ASSERT_TRUE(row >= 1 && row <= kScreenRows && col >= 1 && col <= kScreenCols) << body << final;
+    // moves never leave the terminal (it would clamp them silently)
+    ASSERT_TRUE(row >= 1 && row <= rows && col >= 1 && col <= cols) << body << final;
   }
 
   void feed(const std::string& out) {
@@ -131,7 +182,7 @@ struct Terminal {
       }
       if (b == '\n') {  // a step down (after a carriage return)
         ++row;
-        ASSERT_LE(row, kScreenRows);
+        ASSERT_LE(row, rows);
         ++i;
         continue;
       }
@@ -141,7 +192,19 @@ struct Terminal {
         ++i;
         continue;
       }
+      if (line_drawing && (b == 0x0e || b == 0x0f)) {
+        set_on = b == 0x0e;
+        ++i;
+        continue;
+      }
       ASSERT_GE(b, 0x20) << "a control byte " << int(b);
+      if (set_on) {
+        ASSERT_LT(b, 0x80) << "a byte above 127 with the line drawing set on";
+        put_cell(vt100(b));
+        if (::testing::Test::HasFatalFailure()) return;
+        ++i;
+        continue;
+      }
       char32_t cp = b;
       int len = 1;
       if (b >= 0xf0) cp = b & 0x07, len = 4;
@@ -149,9 +212,8 @@ struct Terminal {
       else if (b >= 0xc0) cp = b & 0x1f, len = 2;
       ASSERT_LE(i + static_cast<size_t>(len), out.size());
       for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(out[i + k]) & 0x3f);
-      ch[row - 1][col - 1] = cp;
-      attr[row - 1][col - 1] = pen;
-      if (col < kScreenCols) ++col;  // autowrap off: the last column is overwritten
+      put_cell(cp);
+      if (::testing::Test::HasFatalFailure()) return;
       i += static_cast<size_t>(len);
     }
   }
@@ -159,6 +221,14 @@ struct Terminal {
   // The terminal shows exactly the frame: every glyph in its colours (a
   // blank's foreground shows nothing: only its background and blink
   // count), the cursor where the frame has it (when shown).
+  // What a cell of byte b should show: its code point, or where lines are
+  // drawn from the set, the set's glyph or else the ASCII look-alike.
+  char32_t wanted(uint8_t b) const {
+    if (!line_drawing) return cp437_to_unicode(b);
+    if (char letter = line_drawing_letter(b)) return vt100(static_cast<unsigned char>(letter));
+    return static_cast<unsigned char>(ascii_glyph(b));
+  }
+
   void expect_shows(const Frame& f, const std::string& what) const {
     int wrong = 0;
     for (int r = 1; r <= kScreenRows; ++r)
@@ -166,7 +236,7 @@ struct Terminal {
         int i = cell_offset(r, c);
         int shown = attr[r - 1][c - 1], want = f.cells[i + 1];
         bool colours = f.cells[i] == ' ' ? shown >= 0 && (shown & 0xF0) == (want & 0xF0) : shown == want;
-        if (ch[r - 1][c - 1] != cp437_to_unicode(f.cells[i]) || !colours) {
+        if (ch[r - 1][c - 1] != wanted(f.cells[i]) || !colours) {
           if (++wrong <= 5)
             ADD_FAILURE() << what << ": cell " << r << "," << c << " shows U+" << std::hex
                           << static_cast<int>(ch[r - 1][c - 1]) << " in " << attr[r - 1][c - 1] << ", wanted byte "
@@ -175,8 +245,8 @@ struct Terminal {
       }
     EXPECT_EQ(visible, f.cursor_visible ? 1 : 0) << what;
     if (f.cursor_visible) {
-      EXPECT_EQ(row, f.cursor_row) << what;
-      EXPECT_EQ(col, f.cursor_col) << what;
+      EXPECT_EQ(row - top, f.cursor_row) << what;
+      EXPECT_EQ(col - left, f.cursor_col) << what;
       EXPECT_EQ(shape, (f.cursor_stop - f.cursor_start) >= 3 ? 1 : 3) << what;
     }
   }
@@ -362,5 +432,132 @@ TEST_F(Render, RandomEditsStayExact) {
     term.feed(render_frame(st, f));
     term.expect_shows(f, "step " + std::to_string(step));
     if (HasFailure()) break;
+  }
+}
+
+// xterm's sequences with a line drawing set switched by SO and SI, an sgr0
+// that also turns it off (as the Linux console's does) and no sgr: in an
+// ASCII locale every glyph of the set comes from it, every other one is
+// its look-alike, and the renderer knows at every byte whether the set is
+// on, across colour changes, frames and starting over.
+TEST_F(Render, LineDrawingSetStaysExactThroughRandomEdits) {
+  Terminfo t = xterm_terminfo();
+  t.acsc = "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~++,,--..00";
+  t.smacs = "\x0e";
+  t.rmacs = "\x0f";
+  t.sgr0 = "\x1b[m\x0f";
+  t.sgr = "";
+  render_use(t);
+  set_charset(Charset::ascii);
+  ASSERT_TRUE(render_line_drawing());
+  std::mt19937 rng(5);
+  Screen s = plain(0x07);
+  RenderState st;
+  Terminal term;
+  term.line_drawing = true;
+  // box glyphs, their look-alikes' letters and other glyphs, side by side
+  const uint8_t mix[] = {0xC4, 0xB3, 0xDA, 0xBF, 0xC9, 0xCD, 0xBA, 0xB1, 0xDB, 0xB0, 0xFE, 'q', 'x', 'l', 'a', '0',
+                         '+', '-', ' ', ' ', 'A', 0x18, 0x1A, 0xF8};
+  size_t switches = 0;
+  for (int step = 0; step < 3000; ++step) {
+    int n = static_cast<int>(rng() % 6);
+    for (int i = 0; i < n; ++i) {
+      int r = 1 + static_cast<int>(rng() % kScreenRows), c = 1 + static_cast<int>(rng() % kScreenCols);
+      int len = 1 + static_cast<int>(rng() % (kScreenCols - c + 1));
+      std::string text;
+      for (int k = 0; k < len; ++k) text += static_cast<char>(mix[rng() % sizeof mix]);
+      put(s.cells, r, c, text, static_cast<uint8_t>(rng() % 3 == 0 ? rng() % 256 : 0x1F));
+    }
+    if (rng() % 60 == 0) fill(s.cells, rng() % 2 ? 0xB1 : ' ', static_cast<uint8_t>(rng() % 256));
+    s.row = 1 + static_cast<int>(rng() % kScreenRows);
+    s.col = 1 + static_cast<int>(rng() % kScreenCols);
+    s.visible = rng() % 4 != 0;
+    if (rng() % 200 == 0) st = RenderState(), term.set_on = rng() % 2;  // starting over: the set's state unknown
+    Frame f = s.frame();
+    std::string out = render_frame(st, f);
+    for (char b : out) switches += b == 0x0e;
+    term.feed(out);
+    term.expect_shows(f, "step " + std::to_string(step));
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(switches, 100u);  // (the case switched often)
+}
+
+// Where the locale shows the box characters, or the entry lacks a part of
+// the set, nothing is drawn from it.
+TEST_F(Render, LineDrawingOnlyInAnAsciiLocaleWithTheWholeSet) {
+  Terminfo full = xterm_terminfo();
+  full.acsc = "qqxxllkkmmjj";
+  full.smacs = "\x1b(0";
+  full.rmacs = "\x1b(B";
+  struct Case {
+    const char* name;
+    Charset charset;
+    std::string Terminfo::*drop;
+    bool drawn;
+  } cases[] = {
+      {"ascii, whole set", Charset::ascii, nullptr, true},
+      {"utf-8", Charset::utf8, nullptr, false},
+      {"code page 437", Charset::cp437, nullptr, false},
+      {"no acsc", Charset::ascii, &Terminfo::acsc, false},
+      {"no smacs", Charset::ascii, &Terminfo::smacs, false},
+      {"no rmacs", Charset::ascii, &Terminfo::rmacs, false},
+  };
+  for (const Case& c : cases) {
+    Terminfo t = full;
+    if (c.drop) t.*c.drop = "";
+    render_use(t);
+    set_charset(c.charset);
+    Screen s = plain(0x07);
+    put(s.cells, 3, 5, "\xDA\xC4\xBF", 0x07);
+    RenderState st;
+    std::string out = render_frame(st, s.frame());
+    EXPECT_EQ(render_line_drawing(), c.drawn) << c.name;
+    EXPECT_EQ(out.find("\x1b(0lqk") != std::string::npos, c.drawn) << c.name << ": " << out;
+  }
+}
+
+// On terminals larger than 80x25 (and one exactly as large) the screen sits
+// in the middle, the margins above and to the left rounded down; random
+// edits reach every cell there by cursor moves that stay on the terminal,
+// without a glyph in the margins or an erase that colours them.
+TEST_F(Render, CentredScreenStaysExactThroughRandomEdits) {
+  struct Size {
+    int rows, cols, top, left;
+  } sizes[] = {{30, 100, 2, 10}, {25, 81, 0, 0}, {26, 80, 0, 0}, {27, 83, 1, 1}, {25, 80, 0, 0}, {60, 200, 17, 60}};
+  for (const Size& z : sizes) {
+    SCOPED_TRACE(std::to_string(z.rows) + "x" + std::to_string(z.cols));
+    render_use(xterm_terminfo());
+    render_place(z.rows, z.cols);
+    EXPECT_EQ(render_top(), z.top);
+    EXPECT_EQ(render_left(), z.left);
+    std::mt19937 rng(static_cast<unsigned>(z.rows * 1000 + z.cols));
+    Screen s = plain(0x1F);
+    RenderState st;
+    Terminal term;
+    term.rows = z.rows, term.cols = z.cols, term.top = z.top, term.left = z.left;
+    term.row = term.col = 1;
+    for (int step = 0; step < 1500; ++step) {
+      int n = static_cast<int>(rng() % 8);
+      for (int i = 0; i < n; ++i) {
+        int r = 1 + static_cast<int>(rng() % kScreenRows), c = 1 + static_cast<int>(rng() % kScreenCols);
+        int len = 1 + static_cast<int>(rng() % (kScreenCols - c + 1));
+        bool blanks = rng() % 2;
+        std::string text;
+        for (int k = 0; k < len; ++k) text += blanks ? ' ' : static_cast<char>(rng() % 256);
+        put(s.cells, r, c, text, static_cast<uint8_t>(rng() % 3 == 0 ? rng() % 128 : 0x1F));
+      }
+      if (rng() % 50 == 0) fill(s.cells, ' ', static_cast<uint8_t>(rng() % 128));
+      s.row = 1 + static_cast<int>(rng() % kScreenRows);
+      s.col = 1 + static_cast<int>(rng() % kScreenCols);
+      s.visible = rng() % 4 != 0;
+      s.start = rng() % 2 ? 0 : 7;
+      if (rng() % 200 == 0) st = RenderState();
+      Frame f = s.frame();
+      term.feed(render_frame(st, f));
+      if (HasFatalFailure()) return;
+      term.expect_shows(f, "step " + std::to_string(step));
+      if (HasFailure()) return;
+    }
   }
 }

@@ -48,6 +48,10 @@ std::map<std::string, Effect> listed_sequences(const Terminfo& t, int rows) {
   add(t.rmam, "rmam", Effect::other);
   add(t.Se, "Se", Effect::other);
   add(t.bel, "bel", Effect::other);
+  // the line drawing set
+  add(t.smacs, "smacs", Effect::acs_on);
+  add(t.rmacs, "rmacs", Effect::acs_off);
+  add(t.enacs, "enacs", Effect::other);
   for (int top = 0; top < rows; ++top)
     for (int bottom = top; bottom < rows; ++bottom) add(t.csr, "csr", Effect::other, {top, bottom});
   return m;

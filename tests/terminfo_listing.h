@@ -11,7 +11,8 @@
 enum { kBold = 1, kBlink = 2, kReverse = 4 };
 
 struct Effect {
-  enum Kind { cup, home, cr, up, down, right, left, column, el, clear, sgr0, fg, bg, attrs, on, cursor, shape, other };
+  enum Kind { cup, home, cr, up, down, right, left, column, el, clear, sgr0, fg, bg, attrs, on, cursor, shape,
+              acs_on, acs_off, other };
   Kind kind = other;
   int a = 0, b = 0;
   std::string name;

@@ -45,6 +45,32 @@ struct EntryTerminal {
   Look pen;
   int row = 1, col = 1, visible = 1, shape = -1;
   bool edge = false;  // the last column written, the cursor still on it
+  // The line drawing set: on between smacs and rmacs (sgr0 and sgr, which
+  // turn every attribute off, turn it off too); on, a character acsc pairs
+  // with a letter shows that letter's line drawing glyph.
+  bool acs = false;
+  bool line_drawing = false;  // the screen is drawn from the set where it can be
+  static char32_t vt100(char letter) {
+    static const std::map<char, char32_t> glyphs = {
+        {'j', U'\u2518'}, {'k', U'\u2510'}, {'l', U'\u250C'}, {'m', U'\u2514'}, {'n', U'\u253C'}, {'q', U'\u2500'},
+        {'t', U'\u251C'}, {'u', U'\u2524'}, {'v', U'\u2534'}, {'w', U'\u252C'}, {'x', U'\u2502'}, {'a', U'\u2592'},
+        {'0', U'\u2588'}, {'`', U'\u25C6'}, {'f', U'\u00B0'}, {'g', U'\u00B1'}, {'y', U'\u2264'}, {'z', U'\u2265'},
+        {'{', U'\u03C0'}, {'}', U'\u00A3'}, {'~', U'\u00B7'}, {'-', U'\u2191'}, {'.', U'\u2193'}, {'+', U'\u2192'},
+        {',', U'\u2190'}};
+    auto it = glyphs.find(letter);
+    return it == glyphs.end() ? U'\uFFFD' : it->second;
+  }
+  char32_t from_set(unsigned char b) const {
+    for (size_t i = 0; i + 1 < t.acsc.size(); i += 2)
+      if (static_cast<unsigned char>(t.acsc[i + 1]) == b) return vt100(t.acsc[i]);
+    return b;  // a character the set leaves as it is
+  }
+  char32_t wanted_glyph(uint8_t b) const {
+    if (!line_drawing) return cp437_to_unicode(b);
+    char letter = line_drawing_letter(b);
+    if (letter && t.acsc.find(letter) != std::string::npos) return vt100(letter);
+    return static_cast<unsigned char>(ascii_glyph(b));
+  }
 
   explicit EntryTerminal(const Terminfo& entry) : t(entry), listed(listed_sequences(entry, kScreenRows)) {
     for (const auto& [s, e] : listed) longest = std::max(longest, s.size());
@@ -80,8 +106,10 @@ struct EntryTerminal {
         for (int r = 1; r <= kScreenRows; ++r) erase(r, 1);
         row = col = 1;
         break;
-      case Effect::sgr0: pen = Look{}; break;
-      case Effect::attrs: pen = Look{-1, -1, e.a}; break;
+      case Effect::sgr0: pen = Look{}, acs = false; break;
+      case Effect::attrs: pen = Look{-1, -1, e.a}, acs = false; break;
+      case Effect::acs_on: acs = true; break;
+      case Effect::acs_off: acs = false; break;
       case Effect::on: pen.flags |= e.a; break;
       case Effect::fg: pen.fg = e.a; break;
       case Effect::bg: pen.bg = e.a; break;
@@ -131,6 +159,10 @@ struct EntryTerminal {
       ASSERT_LE(i + len, out.size());
       for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(out[i + k]) & 0x3f);
       ASSERT_FALSE(edge) << t.name << ": text past the last column";
+      if (acs) {
+        ASSERT_EQ(len, 1u) << t.name << ": UTF-8 with the line drawing set on";
+        cp = from_set(b);
+      }
       ch[row - 1][col - 1] = cp;
       look[row - 1][col - 1] = pen;
       if (col < kScreenCols) ++col;
@@ -172,7 +204,7 @@ struct EntryTerminal {
       for (int c = 1; c <= kScreenCols; ++c) {
         int i = cell_offset(r, c);
         Look want = wanted(f.cells[i + 1]), have = look[r - 1][c - 1];
-        bool right = ch[r - 1][c - 1] == cp437_to_unicode(f.cells[i]);
+        bool right = ch[r - 1][c - 1] == wanted_glyph(f.cells[i]);
         if (f.cells[i] == ' ')  // a blank shows only its background, reverse video and blinking
           right = right && have.bg == want.bg && (have.flags & ~kBold) == (want.flags & ~kBold);
         else
@@ -217,8 +249,13 @@ class TerminfoRender : public HeadlessTest {
   }
 };
 
-TEST_F(TerminfoRender, EveryTerminalGetsOnlyItsOwnSequencesAndTheSameScreens) {
+class TerminfoRenderLines : public TerminfoRender, public ::testing::WithParamInterface<Charset> {};
+
+TEST_P(TerminfoRenderLines, EveryTerminalGetsOnlyItsOwnSequencesAndTheSameScreens) {
   const char* table[] = {"xterm-256color", "xterm-mono", "screen-256color", "tmux-256color", "linux", "vt100", "vt220"};
+  // in an ASCII locale, the frames and shades from each entry's line drawing set
+  const Charset charset = GetParam();
+  int with_lines = 0;  // entries drawn with their line drawing set
   // the title for four steps of its key bar, any key, the menu, P, the path
   // typed over, Enter, E
   const std::vector<std::string> keys = {"", "", "", "x", "P", "C", ":", "\\", "T", "E", "M", "P", "\r", "E"};
@@ -230,7 +267,11 @@ TEST_F(TerminfoRender, EveryTerminalGetsOnlyItsOwnSequencesAndTheSameScreens) {
     headless_reset();
     drive_map('C', dir / "c");
     render_use(t);
+    set_charset(charset);
     EntryTerminal term(t);
+    term.line_drawing = charset == Charset::ascii && !t.acsc.empty() && !t.smacs.empty() && !t.rmacs.empty();
+    EXPECT_EQ(render_line_drawing(), term.line_drawing) << name;
+    with_lines += term.line_drawing;
     RenderState st;
     int frames = 0;
     std::string text;
@@ -254,5 +295,11 @@ TEST_F(TerminfoRender, EveryTerminalGetsOnlyItsOwnSequencesAndTheSameScreens) {
       EXPECT_EQ(texts.back(), texts.front()) << name << " shows other text than " << table[0];
     }
   }
+  // (every entry of the table has one)
+  EXPECT_EQ(with_lines, charset == Charset::ascii ? 7 : 0);
 }
+INSTANTIATE_TEST_SUITE_P(Charsets, TerminfoRenderLines, ::testing::Values(Charset::utf8, Charset::ascii),
+                         [](const ::testing::TestParamInfo<Charset>& p) {
+                           return std::string(p.param == Charset::utf8 ? "Utf8" : "Ascii");
+                         });
 }  // namespace

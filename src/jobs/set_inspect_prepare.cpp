@@ -9,6 +9,15 @@
 
 std::string inspect_drive_text(char drive) { return std::string(1, drive) + ":"; }
 
+namespace {
+// Why no set could be read on drive d; a reason that begins with the
+// drive's own name ("A: (image ...): ...") is not given it twice.
+std::string no_readable_set(const std::string& d, const std::string& why) {
+  if (why.rfind(d + " ", 0) == 0) return "There is no set that can be read: " + why + ".";
+  return "There is no set that can be read on " + d + ": " + why + ".";
+}
+}  // namespace
+
 Prepared prepare_inspection(char drive) {
   Prepared p;
   std::string why;
@@ -23,15 +32,14 @@ Prepared prepare_inspection(char drive) {
   }
   // FAT media: the volumes are copied off them first, and read there
   if (!media_stage(drive, MediaUse::inspect, media_inspection_root(), why)) {
-    p.refused = {kExitNoSet, "There is no set that can be read on " + d + ": " + why + "."};
+    p.refused = {kExitNoSet, no_readable_set(d, why)};
     return p;
   }
   if (std::string left = target_bookkeeping_state(drive); !left.empty()) add_exit_note(left);
   if (!find_volume_set(drive, p.set, why)) {
     bool unreadable = why.rfind("cannot open drive", 0) == 0;
     p.refused = {unreadable ? kExitNoSet : kExitSetDamaged,
-                 (unreadable ? "There is no set that can be read on " + d + ": " : "The set on " + d + " cannot be read: ") +
-                     why + "."};
+                 unreadable ? no_readable_set(d, why) : "The set on " + d + " cannot be read: " + why + "."};
     return p;
   }
   if (p.set.names.empty()) {

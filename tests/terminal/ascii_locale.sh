@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# LC_ALL=C (a character set that is neither UTF-8 nor code page 437): the
-# screens arrive as plain ASCII, one column per glyph, so every row lines
-# up with the same screen drawn in UTF-8.
+# LC_ALL=C (a character set that is neither UTF-8 nor code page 437), on a
+# terminal whose entry has no line drawing set: the screens arrive as plain
+# ASCII, one column per glyph, so every row lines up with the same screen
+# drawn in UTF-8.
 KEEPSAKE=$(realpath "$1")
 source "$(dirname "$0")/lib/tmux.bash"
 C=$WORK/c
 mkdir -p "$C/CV30"
+# the pane's own entry without its line drawing set (acsc, smacs, rmacs, enacs)
+export TERMINFO=$WORK/terminfo
+infocmp -1 -x screen | grep -vE '^[[:space:]]*(acsc|smacs|rmacs|enacs)=' | tic -x -o "$TERMINFO" - ||
+  fail "could not make a terminfo entry without line drawing"
+infocmp -1 screen | grep -q acsc && fail "the entry kept its line drawing set"
 # the title screen, then the main menu, in the given locale
 capture() {
   rm -f "$WORK/go" "$WORK/$1.out"
-  start_pane "while [ ! -e $WORK/go ]; do sleep 0.05; done; LC_ALL=$1 $KEEPSAKE --drive C=$C; sleep 60"
+  start_pane "while [ ! -e $WORK/go ]; do sleep 0.05; done; TERM=screen LC_ALL=$1 $KEEPSAKE --drive C=$C; sleep 60"
   record_output "$WORK/$1.out"
   touch "$WORK/go"
   to_menu

@@ -37,6 +37,25 @@ const char kAscii[257] =
     "=+><()/~o..vn2* ";      // F0-FF
 static_assert(sizeof kAscii == 257);
 
+// The VT100 line drawing letters of the glyphs that have one.
+struct LineLetter {
+  uint8_t glyph;
+  char letter;
+};
+constexpr LineLetter kLineLetters[] = {
+    // single lines
+    {0xC4, 'q'}, {0xB3, 'x'}, {0xDA, 'l'}, {0xBF, 'k'}, {0xC0, 'm'}, {0xD9, 'j'},
+    {0xC3, 't'}, {0xB4, 'u'}, {0xC2, 'w'}, {0xC1, 'v'}, {0xC5, 'n'},
+    // double lines, and lines double one way, as single lines
+    {0xCD, 'q'}, {0xBA, 'x'}, {0xC9, 'l'}, {0xD5, 'l'}, {0xD6, 'l'}, {0xBB, 'k'}, {0xB8, 'k'}, {0xB7, 'k'},
+    {0xC8, 'm'}, {0xD4, 'm'}, {0xD3, 'm'}, {0xBC, 'j'}, {0xBE, 'j'}, {0xBD, 'j'}, {0xCC, 't'}, {0xC6, 't'},
+    {0xC7, 't'}, {0xB9, 'u'}, {0xB5, 'u'}, {0xB6, 'u'}, {0xCB, 'w'}, {0xD1, 'w'}, {0xD2, 'w'}, {0xCA, 'v'},
+    {0xCF, 'v'}, {0xD0, 'v'}, {0xCE, 'n'}, {0xD8, 'n'}, {0xD7, 'n'},
+    // the medium shade, the full block, symbols
+    {0xB1, 'a'}, {0xDB, '0'}, {0x04, '`'}, {0xF8, 'f'}, {0xF1, 'g'}, {0xF3, 'y'}, {0xF2, 'z'},
+    {0xE3, '{'}, {0x9C, '}'}, {0xFA, '~'}, {0x18, '-'}, {0x19, '.'}, {0x1A, '+'}, {0x1B, ','},
+};
+
 }  // namespace
 
 Charset charset_for_codeset(const std::string& codeset) {
@@ -57,6 +76,12 @@ void set_charset(Charset charset) {
 Charset charset() { return g_glyphs.charset; }
 
 char ascii_glyph(uint8_t byte) { return kAscii[byte]; }
+
+char line_drawing_letter(uint8_t byte) {
+  for (const LineLetter& l : kLineLetters)
+    if (l.glyph == byte) return l.letter;
+  return 0;
+}
 
 void append_glyph(std::string& out, uint8_t byte) {
   switch (g_glyphs.charset) {

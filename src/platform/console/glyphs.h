@@ -30,3 +30,8 @@ const GlyphBytes& glyph_bytes(uint8_t byte);
 GlyphBytes* glyph_bytes_table();
 void fill_glyph_bytes(uint8_t byte);
 char ascii_glyph(uint8_t byte);                      // always below 128, never a control
+// The letter of the VT100 line drawing set (terminfo's acsc) that shows
+// the glyph: the box lines (a double or mixed line as its single line),
+// the medium shade, the full block, and the few symbols the set has; 0 for
+// any other glyph.
+char line_drawing_letter(uint8_t byte);

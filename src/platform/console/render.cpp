@@ -30,10 +30,22 @@ struct RenderCaps {
   TerminfoForm cup, cuu, cud, cuf, cub, hpa, ss;
   std::string fg[16], bg[8], reset[8];
   bool fg_set[16] = {}, bg_set[8] = {}, reset_set[8] = {};
-  // per attribute, made ready by prepare() (again when NO_COLOR's setting changes)
+  // per attribute, made ready by prepare() (again when NO_COLOR's setting
+  // or the character set changes)
   bool prepared = false, prepared_monochrome = false;
+  Charset prepared_charset = Charset::utf8;
   Look looks[256];
   int8_t blanks[256];        // what a blank of it looks like (see find_blank_look)
+  // line drawing (made ready by prepare): each glyph's bytes, and whether
+  // they are meant for the line drawing set
+  bool acs = false;
+  GlyphBytes acs_glyphs[256];
+  bool alt[256] = {};
+  bool reset_ends_acs[8] = {};  // that reset sequence turns the line drawing set off
+  // the placement on the terminal
+  int rows = kScreenRows, cols = kScreenCols;
+  int top = 0, left = 0;
+  bool margins = false;  // the terminal has cells outside the screen
 };
 struct RenderGlobals {
   RenderCaps caps;
@@ -47,6 +59,31 @@ RenderCaps& caps() {
 }
 
 bool in_colour() { return caps().colour && !monochrome(); }
+
+// The line drawing set's glyphs, for the character set in use: only where
+// glyphs would otherwise be ASCII look-alikes, and only those whose letter
+// the entry's acsc has.
+void prepare_line_drawing(RenderCaps& c) {
+  const Terminfo& t = c.info;
+  c.acs = false;
+  for (bool& a : c.alt) a = false;
+  if (charset() != Charset::ascii || t.acsc.empty() || t.smacs.empty() || t.rmacs.empty()) return;
+  for (int b = 0; b < 256; ++b) {
+    GlyphBytes& g = c.acs_glyphs[b];
+    g = glyph_bytes(static_cast<uint8_t>(b));
+    char letter = line_drawing_letter(static_cast<uint8_t>(b));
+    if (!letter) continue;
+    for (size_t i = 0; i + 1 < t.acsc.size(); i += 2) {
+      unsigned char shown = static_cast<unsigned char>(t.acsc[i + 1]);
+      if (t.acsc[i] != letter || shown < 0x20 || shown == 0x7F) continue;  // (a control would act)
+      g.bytes[0] = static_cast<char>(shown);
+      g.size = 1;
+      c.alt[b] = true;
+      c.acs = true;
+      break;
+    }
+  }
+}
 
 Look find_look(const RenderCaps& c, bool colour, uint8_t attr) {
   if (colour) {
@@ -78,14 +115,16 @@ int find_blank_look(const RenderCaps& c, bool colour, uint8_t attr) {
 // The tables of every attribute, for the colour setting in force.
 RenderCaps& prepare() {
   RenderCaps& c = caps();
-  if (c.prepared && c.prepared_monochrome == monochrome()) return c;
+  if (c.prepared && c.prepared_monochrome == monochrome() && c.prepared_charset == charset()) return c;
   bool colour = in_colour();
   for (int a = 0; a < 256; ++a) {
     c.looks[a] = find_look(c, colour, static_cast<uint8_t>(a));
     c.blanks[a] = static_cast<int8_t>(find_blank_look(c, colour, static_cast<uint8_t>(a)));
   }
+  prepare_line_drawing(c);
   c.prepared = true;
   c.prepared_monochrome = monochrome();
+  c.prepared_charset = charset();
   return c;
 }
 // (after prepare)
@@ -120,15 +159,18 @@ const std::string& reset_sequence(uint8_t flags) {
       if (one.size() < s.size()) s = one;
     }
     c.reset[flags] = s;
+    c.reset_ends_acs[flags] = !c.info.rmacs.empty() && s.find(c.info.rmacs) != std::string::npos;
     c.reset_set[flags] = true;
   }
   return c.reset[flags];
 }
 
 // Where the terminal cursor is and the colour it writes with, as the
-// renderer goes along. row/col 0: not known; attr -1: not known.
+// renderer goes along. row/col 0: not known; attr -1: not known; acs: the
+// line drawing set on (1), off (0), not known (-1).
 struct Pen {
   int attr, row, col;
+  int acs = -1;
 };
 
 void set_colour(std::string& out, Pen& pen, uint8_t attr) {
@@ -145,6 +187,8 @@ void set_colour(std::string& out, Pen& pen, uint8_t attr) {
     }
   }
   out += reset_sequence(to.flags);
+  // a reset that does not say what becomes of the line drawing set leaves it not known
+  pen.acs = caps().reset_ends_acs[to.flags] ? 0 : -1;
   if (to.fg >= 0) out += fg_sequence(to.fg);
   if (to.bg >= 0) out += bg_sequence(to.bg);
   pen.attr = attr;
@@ -189,8 +233,9 @@ Move plan_move(const Pen& pen, int row, int col) {
   RenderCaps& c = caps();
   const Terminfo& t = c.info;
   m.how = Move::absolute;
-  m.size = terminfo_filled_size(c.cup, row - 1, col - 1);
-  if (row == 1 && col == 1 && !t.home.empty() && t.home.size() < m.size) m.how = Move::home, m.size = t.home.size();
+  m.size = terminfo_filled_size(c.cup, row - 1 + c.top, col - 1 + c.left);
+  if (row == 1 && col == 1 && c.top == 0 && c.left == 0 && !t.home.empty() && t.home.size() < m.size)
+    m.how = Move::home, m.size = t.home.size();
   if (pen.row <= 0 || pen.col <= 0) return m;
   int dr = row - pen.row, dc = col - pen.col;
   auto consider = [&](size_t size, decltype(m.how) how) {
@@ -198,7 +243,7 @@ Move plan_move(const Pen& pen, int row, int col) {
   };
   // after a carriage return a line feed is only a step down, even where
   // output processing turns it into CR LF
-  if (col == 1 && !t.cr.empty()) {
+  if (col == 1 && c.left == 0 && !t.cr.empty()) {
     size_t v = dr == 0 ? 0 : dr < 0 ? steps_size(t.cuu1, c.cuu, -dr) : steps_size(t.cud1, c.cud, dr);
     if (v < kNoWay) consider(t.cr.size() + v, Move::carriage);
   }
@@ -210,7 +255,7 @@ Move plan_move(const Pen& pen, int row, int col) {
   }
   if (dc > 0) consider(v + steps_size(t.cuf1, c.cuf, dc), Move::right);
   if (dc < 0) consider(v + steps_size(t.cub1, c.cub, -dc), Move::left);
-  if (!c.hpa.cap.empty()) consider(v + terminfo_filled_size(c.hpa, col - 1), Move::column);
+  if (!c.hpa.cap.empty()) consider(v + terminfo_filled_size(c.hpa, col - 1 + c.left), Move::column);
   return m;
 }
 
@@ -221,7 +266,7 @@ void move_to(std::string& out, Pen& pen, int row, int col) {
   const Terminfo& t = c.info;
   int dr = row - pen.row, dc = col - pen.col;
   switch (m.how) {
-    case Move::absolute: terminfo_fill(out, c.cup, row - 1, col - 1); break;
+    case Move::absolute: terminfo_fill(out, c.cup, row - 1 + c.top, col - 1 + c.left); break;
     case Move::home: out += t.home; break;
     case Move::carriage:
       out += t.cr;
@@ -231,7 +276,7 @@ void move_to(std::string& out, Pen& pen, int row, int col) {
     default:
       if (dr < 0) append_steps(out, t.cuu1, c.cuu, -dr);
       if (dr > 0) append_steps(out, c.cud1, c.cud, dr);
-      if (m.how == Move::column) terminfo_fill(out, c.hpa, col - 1);
+      if (m.how == Move::column) terminfo_fill(out, c.hpa, col - 1 + c.left);
       if (m.how == Move::right && dc > 0) append_steps(out, t.cuf1, c.cuf, dc);
       if (m.how == Move::left) append_steps(out, t.cub1, c.cub, -dc);
       break;
@@ -261,8 +306,10 @@ bool same(const uint8_t* a, const uint8_t* b) {
 // Whether erasing (el, clear) with the pen in attr's colours leaves cells
 // that look exactly like blanks of attr: in colour only with bce; without
 // colour wherever attr is not in reverse video; never for a blinking one.
+// With columns to the right of the screen, erasing in colour (with bce)
+// would colour them: no erasing then.
 bool erasable(uint8_t attr) {
-  if (in_colour() && !caps().info.bce) return false;
+  if (in_colour() && (!caps().info.bce || caps().cols > kScreenCols)) return false;
   return (look(attr).flags & (kReverse | kBlink)) == 0;
 }
 
@@ -285,13 +332,6 @@ int erase_start(const uint8_t* have, const uint8_t* want) {
 constexpr size_t kMaxGap = 8;  // bytes of glyphs written again rather than moved over, at most
 static_assert(sizeof(GlyphBytes) == 4, "a glyph is copied as four bytes");
 
-void put_glyph(char* run, size_t& n, GlyphBytes* table, uint8_t byte) {
-  GlyphBytes& g = table[byte];
-  if (g.size == 0) fill_glyph_bytes(byte);
-  std::memcpy(run + n, &g, sizeof g);
-  n += g.size;
-}
-
 // A row being drawn: where it goes, what it is and should be, the pen,
 // and the glyphs waiting to go out with no move or colour between them.
 struct RowDraw {
@@ -309,8 +349,8 @@ struct RowDraw {
   char run[kScreenCols * 3 + 4];
   size_t n = 0;
 
-  RowDraw(std::string& o, const uint8_t* h, const uint8_t* w, int row, Pen& p, const RenderCaps& caps)
-      : out(o), have(h), want(w), r(row), pen(p), c(caps), glyphs(glyph_bytes_table()),
+  RowDraw(std::string& o, const uint8_t* h, const uint8_t* w, int row, Pen& p, RenderCaps& caps)
+      : out(o), have(h), want(w), r(row), pen(p), c(caps), glyphs(caps.acs ? caps.acs_glyphs : glyph_bytes_table()),
         corner(caps.skip_corner && row == kScreenRows ? kScreenCols - 1 : -1), tail(erase_start(h, w)), at_mark(p) {}
 
   void flush() {
@@ -318,6 +358,25 @@ struct RowDraw {
   }
   bool unchanged(int col) const { return have && same(have + 2 * col, want + 2 * col); }
 };
+
+// With line drawing: the line drawing set turned on or off for the glyph
+// where it is not so already (a blank shows the same in both).
+void switch_set_for(RowDraw& d, uint8_t byte) {
+  if (byte == ' ') return;
+  int want = d.c.alt[byte] ? 1 : 0;
+  if (d.pen.acs == want) return;
+  d.flush();
+  d.out += want ? d.c.info.smacs : d.c.info.rmacs;
+  d.pen.acs = want;
+}
+
+void put_glyph(RowDraw& d, uint8_t byte) {
+  if (d.c.acs) switch_set_for(d, byte);
+  GlyphBytes& g = d.glyphs[byte];
+  if (g.size == 0) fill_glyph_bytes(byte);
+  std::memcpy(d.run + d.n, &g, sizeof g);
+  d.n += g.size;
+}
 
 // The pen after a glyph written into the last column: at the edge (where
 // the cursor stays there) or not known.
@@ -334,6 +393,15 @@ int write_run_in_pen_colour(RowDraw& d, int col) {
   if (d.corner > col && d.corner < end) end = d.corner;
   const int a = d.pen.attr;
   int k = col;
+  if (d.c.acs) {  // glyphs one by one, the set switched between them
+    do {
+      put_glyph(d, d.want[2 * k]);
+      ++k;
+    } while (k < end && d.want[2 * k + 1] == a && !d.unchanged(k));
+    d.pen.col = k + 1;
+    if (k == kScreenCols) pen_past_last_column(d);
+    return k - 1;
+  }
   char* p = d.run + d.n;
   do {
     GlyphBytes& g = d.glyphs[d.want[2 * k]];
@@ -360,7 +428,7 @@ void write_over_short_gap(RowDraw& d, int col) {
     bytes += glyph_bytes(g[0]).size;
   }
   if (k == col && bytes <= plan_move(pen, d.r, col + 1).size) {
-    for (k = pen.col - 1; k < col; ++k) put_glyph(d.run, d.n, d.glyphs, d.want[2 * k]);
+    for (k = pen.col - 1; k < col; ++k) put_glyph(d, d.want[2 * k]);
     pen.col = col + 1;
   }
 }
@@ -376,7 +444,7 @@ void write_cell(RowDraw& d, int col) {
     move_to(d.out, pen, d.r, col + 1);
     if (!colour_right) set_colour(d.out, pen, blank(w) ? blank_colour(pen, w[1]) : w[1]);
   }
-  put_glyph(d.run, d.n, d.glyphs, w[0]);
+  put_glyph(d, w[0]);
   pen.col = col + 2;
   if (pen.col > kScreenCols) pen_past_last_column(d);
 }
@@ -434,7 +502,7 @@ void draw_screen(std::string& out, const uint8_t* have, const uint8_t* want, Pen
 // The colour a clear screen is erased with: that of most erasable blanks;
 // -1 when a clear leaves no cell right (colour without bce).
 int clearing_colour(const uint8_t* cells) {
-  if (in_colour() && !caps().info.bce) return -1;
+  if (in_colour() && (!caps().info.bce || caps().margins)) return -1;
   int count[256] = {};
   for (int i = 0; i < kVideoBytes; i += 2)
     if (blank(cells + i)) ++count[cells[i + 1]];
@@ -492,6 +560,7 @@ void render_use(const Terminfo& t) {
   c.sixteen = t.colors >= 16;
   if (!t.sgr0.empty())
     c.flags = (t.bold.empty() ? 0 : kBold) | (t.blink.empty() ? 0 : kBlink) | (t.rev.empty() ? 0 : kReverse);
+  c.rows = kScreenRows, c.cols = kScreenCols, c.top = c.left = 0, c.margins = false;
   c.skip_corner = t.am && !t.xenl && t.rmam.empty();
   c.edge = !t.am || t.xenl || !t.rmam.empty();
   c.cud1 = t.cud1.find('\n') == std::string::npos ? t.cud1 : "";
@@ -505,6 +574,21 @@ void render_use(const Terminfo& t) {
 }
 
 const Terminfo& render_terminfo() { return caps().info; }
+
+bool render_line_drawing() { return prepare().acs; }
+
+void render_place(int rows, int cols) {
+  RenderCaps& c = caps();
+  c.rows = rows;
+  c.cols = cols;
+  c.top = rows > kScreenRows ? (rows - kScreenRows) / 2 : 0;
+  c.left = cols > kScreenCols ? (cols - kScreenCols) / 2 : 0;
+  c.margins = rows > kScreenRows || cols > kScreenCols;
+  const Terminfo& t = c.info;
+  c.skip_corner = t.am && !t.xenl && t.rmam.empty() && !c.margins;
+}
+int render_top() { return caps().top; }
+int render_left() { return caps().left; }
 
 Frame current_frame() {
   return Frame{video_memory(), cursor_row(), cursor_column(), cursor_visible(), cursor_start_line(),
@@ -522,7 +606,8 @@ std::string sgr_for(uint8_t attr) {
 std::string render_frame(RenderState& st, const Frame& f) {
   if (shown(st, f)) return "";  // a still screen costs one comparison
   const Terminfo& t = prepare().info;
-  const Pen start = st.known ? Pen{.attr = st.attr, .row = st.row, .col = st.col} : Pen{.attr = -1, .row = 0, .col = 0};
+  const Pen start = st.known ? Pen{.attr = st.attr, .row = st.row, .col = st.col, .acs = st.acs}
+                             : Pen{.attr = -1, .row = 0, .col = 0, .acs = -1};
   // Either the changes over what the terminal shows, or a cleared screen
   // (in the colour of most blanks, where erasing keeps colours) and then
   // the cells that differ from it: whichever is shorter (a terminal
@@ -540,9 +625,17 @@ std::string render_frame(RenderState& st, const Frame& f) {
     Pen cleared = start;
     std::string clear;
     clear.reserve(8192);
-    if (bg >= 0) set_colour(clear, cleared, static_cast<uint8_t>(bg));
+    if (bg >= 0) {
+      set_colour(clear, cleared, static_cast<uint8_t>(bg));
+    } else if (caps().margins) {  // the margins cleared in the terminal's own colours
+      clear += reset_sequence(0);
+      cleared.acs = caps().reset_ends_acs[0] ? 0 : -1;
+      cleared.attr = -1;
+    }
     clear += t.clear;
-    cleared.row = cleared.col = 1;  // clear leaves the cursor at the top left
+    // clear leaves the cursor at the terminal's top left
+    bool corner = caps().top == 0 && caps().left == 0;
+    cleared.row = cleared.col = corner ? 1 : 0;
     if (bg >= 0) {
       uint8_t erased[kVideoBytes];
       for (int i = 0; i < kVideoBytes; i += 2) erased[i] = ' ', erased[i + 1] = static_cast<uint8_t>(bg);
@@ -557,10 +650,17 @@ std::string render_frame(RenderState& st, const Frame& f) {
   }
   std::memcpy(st.cells, f.cells, kVideoBytes);
   st.known = true;
+  // a frame leaves the line drawing set off: the next change (a key
+  // echoed, most often) is text
+  if (caps().acs && pen.acs != 0 && !out.empty()) {
+    out += t.rmacs;
+    pen.acs = 0;
+  }
   if (f.cursor_visible) move_to(out, pen, f.cursor_row, f.cursor_col);
   st.attr = pen.attr;
   st.row = pen.row;
   st.col = pen.col;
+  st.acs = pen.acs;
   cursor_state(out, st, f);
   return out;
 }

@@ -16,6 +16,7 @@ struct RenderState {
   int row = 0, col = 0;             // where the terminal cursor is; 0 when not known
   int visible = -1;                 // cursor shown (1), hidden (0), not known (-1)
   int shape = -1;                   // 1 block, 3 underline (both blinking), -1 not known
+  int acs = -1;                     // the line drawing set on (1), off (0), not known (-1)
 };
 
 struct Frame {
@@ -31,8 +32,21 @@ struct Frame {
 // a bright foreground is the colour in bold); otherwise the monochrome
 // attributes. Erasing (el, clear) keeps a background colour only where
 // the entry has bce; elsewhere blanks are written.
+// Line drawing: where the character set in use shows glyphs as ASCII
+// look-alikes and the entry has acsc, smacs and rmacs, each glyph with a
+// letter in acsc is drawn from the terminal's line drawing set instead.
 void render_use(const Terminfo& t);
 const Terminfo& render_terminfo();
+bool render_line_drawing();  // glyphs come from the line drawing set
+
+// Where the 80x25 screen sits on a terminal of rows x cols: centred in a
+// larger one (the margins above and to the left rounded down), at the top
+// left otherwise (also before this is called). A terminal with margins is
+// cleared and erased in its own default colours, so that the margins stay
+// blank.
+void render_place(int rows, int cols);
+int render_top();   // rows of margin above the screen
+int render_left();  // columns of margin to its left
 
 Frame current_frame();               // the console as it stands
 std::string sgr_for(uint8_t attr);   // the attribute's sequence from nothing known

@@ -58,11 +58,19 @@ void read_entry() {
   g_terminal.info_read = term && *term && read_terminfo(term, STDOUT_FILENO, g_terminal.info) ? 1 : -1;
 }
 
+// A move to row, col of the terminal itself.
 std::string cup(int row, int col) {
   std::string s;
   terminfo_fill(s, g_terminal.cup, row - 1, col - 1);
   return s;
 }
+// A move to row, col of the screen, wherever it sits on the terminal; the
+// first column of the terminal stays its first.
+std::string screen_cup(int row, int col) { return cup(row + render_top(), col == 1 ? 1 : col + render_left()); }
+// The line drawing set off, where glyphs are drawn from it.
+std::string acs_off() { return render_line_drawing() ? g_terminal.info.rmacs : ""; }
+// ... and made ready, for a terminal that needs it.
+std::string acs_ready() { return render_line_drawing() ? g_terminal.info.enacs : ""; }
 // The scrolling region: from row top to row bottom.
 std::string region(int top, int bottom) {
   std::string s;
@@ -89,8 +97,8 @@ void prepare_restore() {
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &old);
   const Terminfo& t = g_terminal.info;
-  copy_to(g_terminal.reset, whole_region() + t.sgr0 + user_modes());
-  std::string bottom = cup(kScreenRows, 1);
+  copy_to(g_terminal.reset, whole_region() + t.sgr0 + acs_off() + user_modes());
+  std::string bottom = screen_cup(kScreenRows, 1);
   size_t n = bottom.size() < sizeof g_terminal.to_bottom ? bottom.size() : 0;
   std::memcpy(g_terminal.to_bottom, bottom.data(), n);
   g_terminal.to_bottom[n] = 0;
@@ -179,6 +187,7 @@ void read_size() {
     g_terminal.rows = kScreenRows;
     g_terminal.cols = kScreenCols;
   }
+  render_place(g_terminal.rows, g_terminal.cols);
 }
 }  // namespace
 
@@ -206,7 +215,7 @@ bool terminal_start() {
   std::atexit(at_exit);
   std::set_terminate(on_terminate);
   raw_mode();
-  write_str(g_terminal.info.rmam);
+  write_str(g_terminal.info.rmam + acs_ready());
   g_terminal.screen.known = false;
   return true;
 }
@@ -242,17 +251,20 @@ void present_screen() {
   if (!terminal_drawing()) return;
   if (g_redraw) {
     g_redraw = 0;
-    write_str(g_terminal.info.rmam);
+    write_str(g_terminal.info.rmam + acs_ready());
     g_terminal.screen = RenderState();
   }
   if (g_resized) {
     g_resized = 0;
+    int rows = g_terminal.rows, cols = g_terminal.cols;
     read_size();
+    // the screen moves to the middle of the new size: all of it again
+    if (rows != g_terminal.rows || cols != g_terminal.cols) g_terminal.screen = RenderState();
     prepare_restore();
     bool small = g_terminal.rows < kScreenRows || g_terminal.cols < kScreenCols;
     if (small) {
       const Terminfo& t = g_terminal.info;
-      std::string note = t.sgr0 + t.clear + t.civis + "keepsake needs 80x25;\r\nthis terminal is " +
+      std::string note = t.sgr0 + acs_off() + t.clear + t.civis + "keepsake needs 80x25;\r\nthis terminal is " +
                          std::to_string(g_terminal.cols) + "x" + std::to_string(g_terminal.rows) +
                          ".\r\nPlease enlarge it.";
       write_out(note.data(), note.size());
@@ -292,7 +304,7 @@ void terminal_finish() {
   if (row > kScreenRows)
     restore(g_terminal.to_bottom, true);
   else
-    restore(cup(row, col).c_str(), false);
+    restore(screen_cup(row, col).c_str(), false);
 }
 
 void print_final_screen_text() {
@@ -315,9 +327,9 @@ void terminal_hand_over() {
     return;
   }
   present_screen();
-  std::string s = region(cursor_row(), kScreenRows);
-  s += cup(cursor_row(), cursor_column());
-  s += sgr_for(current_attribute()) + user_modes();
+  std::string s = region(cursor_row() + render_top(), kScreenRows + render_top());
+  s += screen_cup(cursor_row(), cursor_column());
+  s += sgr_for(current_attribute()) + acs_off() + user_modes();
   write_out(s.data(), s.size());
   g_handed_over = 1;
   if (g_terminal.have_saved) tcsetattr(STDIN_FILENO, TCSADRAIN, &g_terminal.saved);
@@ -327,7 +339,7 @@ void terminal_take_back() {
   if (!terminal_drawing()) return;
   g_handed_over = 0;
   raw_mode();
-  write_str(whole_region() + g_terminal.info.rmam);
+  write_str(whole_region() + g_terminal.info.rmam + acs_ready());
   g_terminal.screen = RenderState();
   g_resized = 1;
 }

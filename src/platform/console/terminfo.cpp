@@ -91,7 +91,8 @@ bool read_terminfo(const char* term, int fd, Terminfo& out) {
       {&out.sgr, set_attributes},      {&out.bold, enter_bold_mode},     {&out.blink, enter_blink_mode},
       {&out.rev, enter_reverse_mode},  {&out.setaf, set_a_foreground},   {&out.setab, set_a_background},
       {&out.smam, enter_am_mode},      {&out.rmam, exit_am_mode},        {&out.csr, change_scroll_region},
-      {&out.bel, bell},
+      {&out.bel, bell},                {&out.acsc, acs_chars},           {&out.smacs, enter_alt_charset_mode},
+      {&out.rmacs, exit_alt_charset_mode}, {&out.enacs, ena_acs},
   };
   for (const auto& s : strings) *s.field = without_padding(s.value);
   out.Ss = string_cap("Ss");

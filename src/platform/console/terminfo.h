@@ -19,6 +19,9 @@ struct Terminfo {
   std::string civis, cnorm, cvvis, Ss, Se;
   std::string sgr0, sgr, bold, blink, rev, setaf, setab;
   std::string smam, rmam, csr;
+  // The line drawing set: acsc pairs a VT100 line drawing letter with the
+  // character that shows it while smacs is on (enacs makes it ready).
+  std::string acsc, smacs, rmacs, enacs;
   std::string bel;  // (the speaker's tone, where a terminal sounds one)
 };
 

@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +45,22 @@ std::string unescape(const std::string& s) {
     }
   }
   return out;
+}
+// Whether the kernel grants a write lease on the regular file: then no
+// open file anywhere but the one just opened here holds it. The lease is
+// given back at once; should another open break it meanwhile, the
+// kernel's notice comes as SIGURG, which is ignored unless caught (and
+// the program catches it nowhere), not as SIGIO, which would end the
+// program.
+bool no_open_file_elsewhere(const std::string& file) {
+  int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool free = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fcntl(fd, F_SETSIG, SIGURG) == 0 &&
+              fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+  if (free) fcntl(fd, F_SETLEASE, F_UNLCK);
+  close(fd);
+  return free;
 }
 }  // namespace
 
@@ -125,6 +142,14 @@ bool device_mounted(const std::string& device, std::string& where) {
 bool open_elsewhere(const std::string& file, std::string& who) { return open_elsewhere(std::vector{file}, who) >= 0; }
 
 int open_elsewhere(const std::vector<std::string>& files, std::string& who) {
+  // The kernel grants a write lease only on a file that no other open file
+  // holds: where it grants one on every file, no process has any of them
+  // open, and no process needs to be looked at. Where it refuses (the
+  // file is open somewhere, is not ours to lease, or is no regular file),
+  // the processes are looked at to name the one that holds it.
+  bool all_free = true;
+  for (size_t i = 0; i < files.size() && all_free; ++i) all_free = no_open_file_elsewhere(files[i]);
+  if (all_free) return -1;
   // the names the kernel gives open files: their real paths
   std::vector<std::string> real;
   for (const std::string& f : files) {

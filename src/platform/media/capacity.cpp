@@ -1,6 +1,7 @@
 #include "platform/media/capacity.h"
 
 #include <cctype>
+#include <functional>
 #include <sstream>
 #include <utility>
 
@@ -99,8 +100,64 @@ bool read_medium(const std::string& file, MediumState& state, std::string& why) 
   return medium_from(runs[0], runs[1], state, why);
 }
 
+namespace {
+// What one run said of several drives, cut into each drive's part: each
+// part begins at the first line holding its drive's mark (mark(letter)),
+// in order; false when one is not found.
+bool cut_per_drive(const std::string& text, const std::vector<std::string>& letters,
+                   const std::function<std::string(const std::string&)>& mark, std::vector<std::string>& parts) {
+  parts.assign(letters.size(), std::string());
+  std::vector<size_t> at;
+  size_t from = 0;
+  for (const std::string& l : letters) {
+    size_t p = text.find(mark(l), from);
+    if (p == std::string::npos) return false;
+    p = text.rfind('\n', p);
+    p = p == std::string::npos ? 0 : p + 1;
+    at.push_back(p);
+    from = p + 1;
+  }
+  for (size_t i = 0; i < at.size(); ++i) parts[i] = text.substr(at[i], (i + 1 < at.size() ? at[i + 1] : text.size()) - at[i]);
+  return true;
+}
+
+// Every image read by one minfo and one mdir (each names them all as
+// drives): false when that cannot be done or did not go through whole,
+// and each image is then read on its own (its reason its own).
+bool read_images_at_once(const std::vector<std::string>& files, std::vector<MediumState>& states) {
+  std::vector<std::string> letters = mtools_drive_letters(files);
+  if (files.size() < 2 || letters.empty()) return false;
+  std::vector<MtoolsCall> calls = {{"minfo", letters, files}, {"mdir", {"-a"}, files}};
+  calls[1].args.insert(calls[1].args.end(), letters.begin(), letters.end());
+  std::vector<MtoolsRun> runs = run_mtools_together(calls);
+  if (!mtools_succeeded(runs[0]) || !mtools_succeeded(runs[1])) return false;
+  std::vector<std::string> infos, dirs;
+  // minfo: "device information:" opens each drive's part; mdir: " Volume in drive D"
+  auto info_mark = [](const std::string&) { return std::string("device information:"); };
+  auto dir_mark = [](const std::string& l) { return " Volume in drive " + l.substr(0, 1) + " "; };
+  if (!cut_per_drive(runs[0].out, letters, info_mark, infos) || !cut_per_drive(runs[1].out, letters, dir_mark, dirs))
+    return false;
+  states.assign(files.size(), MediumState{});
+  for (size_t i = 0; i < files.size(); ++i) {
+    MtoolsRun info = runs[0], dir = runs[1];
+    info.out = infos[i];
+    dir.out = dirs[i];
+    std::string why;
+    // each part names its own image: nothing is taken from another's
+    if (infos[i].find("filename=\"" + files[i] + "\"") == std::string::npos ||
+        !medium_from(info, dir, states[i], why))
+      return false;
+  }
+  return true;
+}
+}  // namespace
+
 bool read_media(const std::vector<std::string>& files, std::vector<MediumState>& states,
                 std::vector<std::string>& whys) {
+  if (read_images_at_once(files, states)) {
+    whys.assign(files.size(), std::string());
+    return true;
+  }
   std::vector<MtoolsCall> calls;
   for (const std::string& f : files)
     for (MtoolsCall& c : reads_of(f)) calls.push_back(std::move(c));

@@ -13,3 +13,10 @@
 struct MediumState;
 bool copy_volumes_from_medium(const std::string& medium, const std::string& dir, std::vector<std::string>& names,
                               std::string& why, const MediumState* known = nullptr);
+// The volumes of several images (each as read just before, in states)
+// copied into dir by one mcopy, each image a drive of that run: false,
+// with nothing left in dir, when that cannot be done (a volume on two of
+// them, an image mtools' configuration cannot name, a failed copy); each
+// image is then copied on its own, for the reason that names it.
+bool copy_volumes_from_images(const std::vector<std::string>& images, const std::vector<MediumState>& states,
+                              const std::string& dir);

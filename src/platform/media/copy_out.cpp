@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -24,6 +26,75 @@ bool fsync_path(const std::string& path, int flags) {
   bool ok = fsync(fd) == 0;
   close(fd);
   return ok;
+}
+
+// Each file started on its way to the disk, then each waited for (the
+// file system writes them together); false with failed the index of the
+// first that failed, errno saying why.
+bool fsync_paths(const std::vector<std::string>& paths, size_t& failed) {
+  std::vector<int> fds, errs;
+  for (const std::string& p : paths) {
+    int fd = open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    errs.push_back(fd < 0 ? errno : 0);
+    if (fd >= 0) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    fds.push_back(fd);
+  }
+  int err = 0;
+  for (size_t i = 0; i < fds.size(); ++i) {
+    if (!err && (errs[i] || fsync(fds[i]) != 0)) {
+      err = errs[i] ? errs[i] : errno;
+      failed = i;
+    }
+    if (fds[i] >= 0) close(fds[i]);
+  }
+  errno = err;
+  return err == 0;
+}
+
+// Every copy read back by one mcopy, each copy named as a drive, into
+// back_dir (made fresh); backs then name what was read. False when that
+// cannot be done or did not go through whole (nothing is left in
+// back_dir): each copy is then read back on its own, its reason its own.
+bool read_back_at_once(const std::vector<ImageWrite>& writes, const std::vector<std::string>& copies,
+                       const std::string& back_dir, std::vector<std::string>& backs) {
+  std::vector<std::string> letters = mtools_drive_letters(copies);
+  std::vector<std::string> names;
+  for (const ImageWrite& w : writes) names.push_back(medium_root_name(w.name).substr(2));
+  std::vector<std::string> sorted = names;
+  std::sort(sorted.begin(), sorted.end());
+  if (copies.size() < 2 || letters.size() != copies.size() ||
+      std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+    return false;
+  auto clear = [&] {
+    for (const std::string& n : names) {
+      unlink((back_dir + "/" + n).c_str());
+      std::string lower = n;
+      for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      unlink((back_dir + "/" + lower).c_str());
+    }
+    rmdir(back_dir.c_str());
+  };
+  clear();  // a killed job's
+  if (mkdir(back_dir.c_str(), 0700) != 0) return false;
+  MtoolsCall c{"mcopy", {"-n"}, copies};
+  for (size_t i = 0; i < copies.size(); ++i) c.args.push_back(letters[i] + names[i]);
+  c.args.push_back(back_dir);
+  std::vector<MtoolsRun> runs = run_mtools_together({c});
+  std::vector<std::string> got;
+  for (size_t i = 0; i < names.size() && mtools_succeeded(runs[0]); ++i) {
+    // as the medium names it, or in small letters where mtools is set to give them so
+    std::string lower = names[i];
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    struct stat st {};
+    if (stat((back_dir + "/" + names[i]).c_str(), &st) == 0) got.push_back(back_dir + "/" + names[i]);
+    else if (stat((back_dir + "/" + lower).c_str(), &st) == 0) got.push_back(back_dir + "/" + lower);
+  }
+  if (got.size() != names.size()) {
+    clear();
+    return false;
+  }
+  backs = got;
+  return true;
 }
 
 // Whether two host files hold the same bytes.
@@ -173,9 +244,14 @@ bool write_volume_to_image(const std::string& image, const std::string& volume, 
 bool write_volumes_to_images(const std::vector<ImageWrite>& writes, const std::string& scratch, size_t& failed,
                              std::string& why) {
   std::vector<std::string> copies, backs;
+  const std::string back_dir = scratch + "/read-back.d";  // where one run reads every copy back
+  auto drop_backs = [&] {
+    for (const std::string& b : backs) unlink(b.c_str());
+    rmdir(back_dir.c_str());
+  };
   auto drop = [&](size_t from) {
     for (size_t i = from; i < copies.size(); ++i) unlink(copies[i].c_str());
-    for (const std::string& b : backs) unlink(b.c_str());
+    drop_backs();
   };
   auto fail = [&](size_t i, const std::string& w, size_t from) {
     failed = i;
@@ -224,25 +300,33 @@ bool write_volumes_to_images(const std::vector<ImageWrite>& writes, const std::s
                   return true;
                 },
                 "mcopy") &&
-            step(
-                [&](size_t i, MtoolsCall& c) {
-                  c = {"mcopy", {"-n", "-i", copies[i], medium_root_name(writes[i].name), backs[i]}};
-                  return true;
-                },
-                "mcopy");
+            (read_back_at_once(writes, copies, back_dir, backs) ||
+             step(
+                 [&](size_t i, MtoolsCall& c) {
+                   c = {"mcopy", {"-n", "-i", copies[i], medium_root_name(writes[i].name), backs[i]}};
+                   return true;
+                 },
+                 "mcopy"));
   if (!ok) return false;
   for (size_t i = 0; i < writes.size(); ++i) {
     std::string w;
     if (!same_bytes(writes[i].volume, backs[i], w)) return fail(i, w, 0);
   }
-  for (size_t i = 0; i < writes.size(); ++i)
-    if (!fsync_path(copies[i], O_RDONLY)) return fail(i, copies[i] + ": " + std::strerror(errno), i);
-  for (size_t i = 0; i < writes.size(); ++i) {
-    if (rename(copies[i].c_str(), writes[i].image.c_str()) != 0)
-      return fail(i, writes[i].image + ": " + std::strerror(errno), i);
-    fsync_path(parent_dir(writes[i].image), O_RDONLY | O_DIRECTORY);
+  // every copy on its way to the disk at once, then each waited for
+  size_t unflushed = 0;
+  if (!fsync_paths(copies, unflushed)) return fail(unflushed, copies[unflushed] + ": " + std::strerror(errno), 0);
+  std::vector<std::string> dirs;
+  bool renamed = true;
+  for (size_t i = 0; i < writes.size() && renamed; ++i) {
+    renamed = rename(copies[i].c_str(), writes[i].image.c_str()) == 0;
+    if (!renamed) fail(i, writes[i].image + ": " + std::strerror(errno), i);
+    else if (std::find(dirs.begin(), dirs.end(), parent_dir(writes[i].image)) == dirs.end())
+      dirs.push_back(parent_dir(writes[i].image));
   }
-  for (const std::string& b : backs) unlink(b.c_str());
+  // the renames made, each directory's entries once
+  for (const std::string& d : dirs) fsync_path(d, O_RDONLY | O_DIRECTORY);
+  if (!renamed) return false;
+  drop_backs();
   return true;
 }
 

@@ -26,6 +26,7 @@
 #include "platform/media/copy_in.h"
 #include "platform/media/copy_out.h"
 #include "platform/media/media_kind.h"
+#include "platform/sets/durability.h"
 #include "platform/sets/job_lock.h"
 #include "platform/sets/volume_set.h"
 
@@ -138,6 +139,16 @@ std::string dos_name(const std::string& host) {
 }
 
 bool copy_in_images(char drive, std::string& why) {
+  // all in one run where every image was read just before
+  std::vector<std::string> files;
+  std::vector<MediumState> states;
+  for (const Medium& m : drive_media(drive)) {
+    auto known = g_staged.read.find(m.file);
+    if (known == g_staged.read.end()) break;
+    files.push_back(m.file);
+    states.push_back(known->second);
+  }
+  if (files.size() == drive_media(drive).size() && copy_volumes_from_images(files, states, g_staged.dir)) return true;
   for (const Medium& m : drive_media(drive)) {
     std::vector<std::string> names;
     auto known = g_staged.read.find(m.file);
@@ -299,6 +310,10 @@ bool media_stage(char drive, MediaUse use, const std::string& host_root, std::st
     return false;
   }
   drive_stage(drive, g_staged.dir);
+  // what the job leaves here is copied onto the media and flushed there;
+  // the staging directory itself is removed, whole or not, and is never
+  // read again after a kill
+  durability_pass_over(g_staged.dir);
   return true;
 }
 
@@ -406,6 +421,7 @@ bool media_write_set(char drive, std::string& why) {
 
 void media_unstage(char drive) {
   if (!media_staged(drive)) return;
+  durability_pass_over("");
   drive_unstage(drive);
   remove_tree(g_staged.dir);
   if (g_staged.lock >= 0) close(g_staged.lock);
@@ -414,6 +430,7 @@ void media_unstage(char drive) {
 
 void media_reset() {
   media_unstage_all();
+  durability_pass_over("");
   g_checked = {};
 }
 

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/host/child.h"
 #include "platform/host/host_io.h"
@@ -58,9 +59,19 @@ MtoolsRun run_mtools(const std::string& program, const std::vector<std::string>&
   return r;
 }
 
+std::vector<std::string> mtools_drive_letters(const std::vector<std::string>& images) {
+  std::vector<std::string> letters;
+  if (images.size() > 'Z' - 'D' + 1) return letters;
+  for (size_t i = 0; i < images.size(); ++i) {
+    if (images[i].empty() || images[i].find_first_of("\"\\\n\r") != std::string::npos) return {};
+    letters.push_back(std::string(1, static_cast<char>('D' + i)) + ":");
+  }
+  return letters;
+}
+
 std::vector<MtoolsRun> run_mtools_together(const std::vector<MtoolsCall>& calls) {
   std::vector<MtoolsRun> runs(calls.size());
-  if (calls.size() == 1) {
+  if (calls.size() == 1 && calls[0].drives.empty()) {
     runs[0] = run_mtools(calls[0].program, calls[0].args);
     return runs;
   }
@@ -80,8 +91,39 @@ std::vector<MtoolsRun> run_mtools_together(const std::vector<MtoolsCall>& calls)
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   extern char** environ;
+  std::vector<char*> base_env;
+  for (char** e = environ; e && *e; ++e)
+    if (std::strncmp(*e, "MTOOLSRC=", 9) != 0) base_env.push_back(*e);
+  std::vector<int> configs;  // each run's configuration, open until every run is started
   for (size_t i = 0; i < calls.size(); ++i) {
     Started& s = started[i];
+    // a run naming images as drives reads its own configuration (the
+    // letters are this run's alone, whatever the system's say), through a
+    // descriptor it inherits
+    std::string rc_env;
+    std::vector<char*> env;
+    char** envp = environ;
+    if (!calls[i].drives.empty()) {
+      std::vector<std::string> letters = mtools_drive_letters(calls[i].drives);
+      std::string text;
+      for (size_t k = 0; k < letters.size(); ++k) text += "drive " + letters[k] + " file=\"" + calls[i].drives[k] + "\"\n";
+      int rc = letters.size() == calls[i].drives.size() ? memfd_create("mtoolsrc", 0) : -1;
+      if (rc >= 0 && write_all(rc, text.data(), text.size()) != text.size()) {
+        close(rc);
+        rc = -1;
+      }
+      if (rc < 0) {
+        // never run with letters that might name other images
+        runs[i].exit_code = 127;
+        continue;
+      }
+      configs.push_back(rc);
+      rc_env = "MTOOLSRC=/proc/self/fd/" + std::to_string(rc);
+      env = base_env;
+      env.push_back(rc_env.data());
+      env.push_back(nullptr);
+      envp = env.data();
+    }
     s.out = memfd_create("mtools-out", MFD_CLOEXEC);
     s.err = memfd_create("mtools-err", MFD_CLOEXEC);
     posix_spawn_file_actions_t fa;
@@ -94,7 +136,7 @@ std::vector<MtoolsRun> run_mtools_together(const std::vector<MtoolsCall>& calls)
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
-    int rc = posix_spawnp(&s.pid, calls[i].program.c_str(), &fa, &attr, argv.data(), environ);
+    int rc = posix_spawnp(&s.pid, calls[i].program.c_str(), &fa, &attr, argv.data(), envp);
     posix_spawn_file_actions_destroy(&fa);
     if (rc != 0) {
       s.pid = -1;
@@ -103,6 +145,7 @@ std::vector<MtoolsRun> run_mtools_together(const std::vector<MtoolsCall>& calls)
     }
   }
   posix_spawnattr_destroy(&attr);
+  for (int rc : configs) close(rc);
   for (size_t i = 0; i < calls.size(); ++i) {
     Started& s = started[i];
     if (s.pid > 0) {

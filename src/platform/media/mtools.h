@@ -23,8 +23,18 @@ MtoolsRun run_mtools(const std::string& program, const std::vector<std::string>&
 struct MtoolsCall {
   std::string program;
   std::vector<std::string> args;
+  // images the run names as drive letters (the first "D:", the next
+  // "E:", ...: see mtools_drive_letters), through a configuration of
+  // mtools' own handed to that run alone
+  std::vector<std::string> drives = {};
 };
 std::vector<MtoolsRun> run_mtools_together(const std::vector<MtoolsCall>& calls);
+// The drive letters ("D:", "E:", ...) that one run gives the images, in
+// order, so that it reads or lists them all (one program started where
+// there would be one an image); empty where they cannot be so named: more
+// than there are letters, or a name that mtools' configuration cannot
+// hold (a double quote, a backslash or a line end in it).
+std::vector<std::string> mtools_drive_letters(const std::vector<std::string>& images);
 bool mtools_succeeded(const MtoolsRun& run);
 // Why a run failed, in words: "mtools is not installed (no mcopy on PATH)",
 // "mcopy stopped by a signal", or the program's first line of complaint.

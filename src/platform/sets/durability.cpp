@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -14,6 +16,8 @@
 
 namespace {
 std::vector<std::string> g_noted;  // host paths
+std::string g_passed_over;  // a directory's real path, or ""
+std::string g_passed_over_as_named;  // and its path as named
 std::map<std::string, std::string> g_dos_name;  // of the host paths the caller named
 
 // How a reason names a host path: as the caller named it, where it did.
@@ -36,6 +40,27 @@ std::string fd_path(int fd) {
   return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
 }
 
+std::string parent_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == 0 ? "/" : slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+bool under(const std::string& path, const std::string& dir) {
+  return !dir.empty() && path.compare(0, dir.size(), dir) == 0 && (path.size() == dir.size() || path[dir.size()] == '/');
+}
+
+// Whether a host path (real, or through the directory as it was named) is
+// the directory passed over or below it.
+bool under_passed_over(const std::string& path) {
+  return under(path, g_passed_over) || under(path, g_passed_over_as_named);
+}
+
+// The real path of a directory ("" when there is none).
+std::string real_path(const std::string& path) {
+  char buf[PATH_MAX];
+  return realpath(path.c_str(), buf) ? std::string(buf) : std::string();
+}
+
 // The regular files and directories of a tree the job put in place.
 void walk_tree(const std::string& path, std::vector<std::string>& files, std::vector<std::string>& dirs) {
   dirs.push_back(path);
@@ -55,11 +80,6 @@ void walk_tree(const std::string& path, std::vector<std::string>& files, std::ve
     else if (type == DT_REG) files.push_back(p);
   }
   closedir(d);
-}
-
-std::string parent_of(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == 0 ? "/" : slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
 // fsync of each file, started on its way first, a batch at a time.
@@ -89,6 +109,14 @@ bool flush_files(const std::vector<std::string>& files, std::string& why) {
 }  // namespace
 
 void durability_job_begins() { g_noted.clear(); }
+
+void durability_pass_over(const std::string& host_dir) {
+  g_passed_over = host_dir.empty() ? std::string() : real_path(host_dir);
+  g_passed_over_as_named = g_passed_over.empty() ? std::string() : host_dir;
+  while (g_passed_over_as_named.size() > 1 && g_passed_over_as_named.back() == '/') g_passed_over_as_named.pop_back();
+}
+
+bool durability_passed_over(int dir_fd) { return !g_passed_over.empty() && under_passed_over(fd_path(dir_fd)); }
 
 void note_written_at(int dir_fd, const std::string& name) {
   std::string dir = fd_path(dir_fd);
@@ -128,6 +156,11 @@ bool make_drives_durable(const std::vector<std::string>& dos_dirs, const std::ve
     if (S_ISDIR(st.st_mode)) walk_tree(n, files, dirs);
     else if (S_ISREG(st.st_mode)) files.push_back(n);
     dirs.push_back(parent_of(n));
+  }
+  if (!g_passed_over.empty()) {
+    auto passed = [](const std::string& p) { return under_passed_over(p); };
+    files.erase(std::remove_if(files.begin(), files.end(), passed), files.end());
+    dirs.erase(std::remove_if(dirs.begin(), dirs.end(), passed), dirs.end());
   }
   std::sort(files.begin(), files.end());
   files.erase(std::unique(files.begin(), files.end()), files.end());
@@ -171,6 +204,7 @@ bool make_drives_durable(const std::vector<std::string>& dos_dirs, const std::ve
 }
 
 int flush_entries(int dir_fd) {
+  if (durability_passed_over(dir_fd)) return 0;
   if (fsync(dir_fd) == 0) return 0;
   if (errno == EROFS) return 0;  // nothing can have changed there
   if (errno != EINVAL) return errno;
@@ -178,6 +212,7 @@ int flush_entries(int dir_fd) {
 }
 
 int flush_directory(int dir_fd) {
+  if (durability_passed_over(dir_fd)) return 0;
   std::vector<std::string> names;
   int fd = dup(dir_fd);
   DIR* d = fd >= 0 ? fdopendir(fd) : nullptr;

@@ -29,6 +29,15 @@ inline constexpr size_t kSyncfsFromFiles = 2000;
 bool make_drives_durable(const std::vector<std::string>& dos_dirs, const std::vector<std::string>& dos_files,
                          std::string& why);
 
+// A directory whose contents nobody keeps (the staging directory standing
+// in for FAT media: what is kept there is copied onto the media, and
+// flushed there, before the directory is removed): nothing in it or below
+// it is flushed, by any call here, until another is named in its place;
+// "" names none.
+void durability_pass_over(const std::string& host_dir);
+// Whether the directory dir_fd is the one passed over or lies below it.
+bool durability_passed_over(int dir_fd);
+
 // Flushes each regular file directly in the directory dir_fd (started on
 // its way first, then waited for), then the directory's entries: 0, or the
 // errno of the first flush that failed.

@@ -34,6 +34,7 @@ struct Wanted {
   bool exclusive = false;
   std::string host;  // the directory
   std::string own;   // the job's directory it lies above (or is), as the job named it
+  std::string shown;  // how a refusal names it ("" : the directory in DOS terms)
   Held* upgrade = nullptr;  // held shared already: the lock is made exclusive
 };
 
@@ -51,6 +52,7 @@ std::string dos_name_of(const std::string& host) {
   for (char l = 'A'; l <= 'Z'; ++l) {
     if (!drive_mapped(l)) continue;
     std::string root = drive_root(l);
+    if (root.empty()) continue;  // FAT media, not staged: no directory
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     bool inside = host == root || (host.compare(0, root.size(), root) == 0 &&
                                    (root == "/" || (host.size() > root.size() && host[root.size()] == '/')));
@@ -71,7 +73,7 @@ bool out_of_descriptors(int err) { return err == EMFILE || err == ENFILE; }
 // Adds the directory at host (with the lock it needs) to wanted; false
 // with the reason when it cannot be opened for want of descriptors.
 bool want(std::vector<Wanted>& wanted, const std::string& host, bool exclusive, const std::string& own,
-          std::string& why) {
+          std::string& why, const std::string& shown = "") {
   int fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   struct stat st {};
   if (fd < 0 || fstat(fd, &st) != 0) {
@@ -89,6 +91,7 @@ bool want(std::vector<Wanted>& wanted, const std::string& host, bool exclusive, 
       if (exclusive && !w.exclusive) {
         w.exclusive = true;
         w.own = own;
+        w.shown = shown;
       }
       return true;
     }
@@ -104,6 +107,7 @@ bool want(std::vector<Wanted>& wanted, const std::string& host, bool exclusive, 
   w.exclusive = exclusive;
   w.host = host;
   w.own = own;
+  w.shown = shown;
   w.upgrade = h;
   wanted.push_back(std::move(w));
   return true;
@@ -111,7 +115,7 @@ bool want(std::vector<Wanted>& wanted, const std::string& host, bool exclusive, 
 
 // Why the lock of w could not be taken.
 std::string refusal(const Wanted& w, int err) {
-  std::string dir = dos_name_of(w.host);
+  std::string dir = w.shown.empty() ? dos_name_of(w.host) : w.shown;
   if (err != EWOULDBLOCK) return "cannot lock " + dir + " (" + std::strerror(err) + "); nothing was changed";
   if (!w.exclusive) return "another keepsake job is using " + dir + ", which holds " + w.own + "; nothing was changed";
   // another job holds it exclusively (the same directory) or shared (one
@@ -137,8 +141,34 @@ bool lock_job_directories(const std::vector<std::string>& dos_dirs, std::string&
     for (const Wanted& w : wanted) close(w.fd);
     wanted.clear();
   };
+  // what lies above a directory a job holds: each shared
+  auto want_above = [&](const std::string& host, const std::string& own) {
+    for (std::string up = host; up.size() > 1;) {
+      size_t slash = up.find_last_of('/');
+      up = slash == 0 ? "/" : up.substr(0, slash);
+      if (!want(wanted, up, false, own, why)) return false;
+    }
+    return true;
+  };
   for (const std::string& dos : dos_dirs) {
     std::string path = dos.size() == 2 && dos[1] == ':' ? dos + "\\" : dos;
+    // floppy images: the directory each is in stands for the drive's root
+    // (a copy of each image is written there and renamed over it)
+    if (path.size() == 3 && path[1] == ':' && drive_kind(path[0]) == DriveKind::images) {
+      for (const std::string& image : drive_media_files(path[0])) {
+        size_t slash = image.find_last_of('/');
+        std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : image.substr(0, slash);
+        char* real = realpath(dir.c_str(), nullptr);
+        std::string host = real ? real : dir;
+        free(real);
+        std::string own = path.substr(0, 2) + " (" + drive_media_words(path[0]) + ")";
+        if (!want(wanted, host, true, own, why, own) || !want_above(host, own)) {
+          close_wanted();
+          return false;
+        }
+      }
+      continue;
+    }
     DosPath p = resolve_dos_path(path);
     if (p.error || !p.exists || !p.is_directory) continue;
     std::string own = path.size() == 3 && path[1] == ':' ? path.substr(0, 2) : path;
@@ -151,13 +181,9 @@ bool lock_job_directories(const std::vector<std::string>& dos_dirs, std::string&
       close_wanted();
       return false;
     }
-    for (std::string up = host; up.size() > 1;) {
-      size_t slash = up.find_last_of('/');
-      up = slash == 0 ? "/" : up.substr(0, slash);
-      if (!want(wanted, up, false, own, why)) {
-        close_wanted();
-        return false;
-      }
+    if (!want_above(host, own)) {
+      close_wanted();
+      return false;
     }
   }
   std::sort(wanted.begin(), wanted.end(),

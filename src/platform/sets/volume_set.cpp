@@ -619,7 +619,7 @@ PlacedSet place_new_set(std::string& why) {
     marked = false;
     why = why_errno("cannot mark the new set on " + d + " whole");
   }
-  if (marked && (fsync(g_new.dir) != 0 || fsync(root) != 0)) {
+  if (marked && !durability_passed_over(root) && (fsync(g_new.dir) != 0 || fsync(root) != 0)) {
     marked = false;
     why = why_errno("the mark of the new set on " + d + " could not be flushed to the disk");
     unlinkat(g_new.dir, kReady, 0);
