@@ -5,10 +5,16 @@
 // still there). That is one thread's: for keepsake, whose arj is its child
 // and whose reader of arj's output is a thread of its own, the processor
 // time of everything it was (its threads, and the arj it ran and reaped)
-// is wait4's; for arj run directly the two agree. Runs alternate; medians.
+// is wait4's; for arj run directly the two agree. Beside them, arj as it
+// is (unbuffered, a few bytes a write) with its output into a pipe that
+// this program drains every 5 ms, no write of arj's waking it: what those
+// writes cost arj in a pipe, which keepsake spares it by making its output
+// line-buffered. Runs alternate; medians.
 // Usage: check_time KEEPSAKE DRIVE-DIR [RUNS]
-//   prints "check_time CHECK_WALL_NS CHECK_CPU_NS ARJ_T_WALL_NS ARJ_T_CPU_NS"
-//   and    "list_time LIST_WALL_NS LIST_CPU_NS ARJ_V_WALL_NS ARJ_V_CPU_NS"
+//   prints "check_time CHECK_WALL_NS CHECK_CPU_NS ARJ_T_WALL_NS ARJ_T_CPU_NS
+//   PIPE_WALL_NS PIPE_CPU_NS"
+//   and    "list_time LIST_WALL_NS LIST_CPU_NS ARJ_V_WALL_NS ARJ_V_CPU_NS
+//   PIPE_WALL_NS PIPE_CPU_NS"
 //   (keepsake's CPU: all of it, its arj's included)
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -46,9 +52,13 @@ struct Times {
   long long all = 0;        // wait4: every thread, and every child it reaped
 };
 
-// Runs argv from dir with no input and no output; its times.
-Times run(std::vector<std::string> args, const char* dir, int want_status) {
+// Runs argv from dir with no input and no output (piped: its output into
+// a pipe drained every 5 ms); its times.
+Times run(std::vector<std::string> args, const char* dir, int want_status, bool piped = false) {
   Times t;
+  int p[2] = {-1, -1};
+  if (piped && pipe2(p, O_CLOEXEC) != 0) die("pipe2");
+  if (piped) fcntl(p[1], F_SETPIPE_SZ, 1 << 20);
   long long t0 = wall_ns();
   pid_t pid = fork();
   if (pid < 0) die("fork");
@@ -56,13 +66,22 @@ Times run(std::vector<std::string> args, const char* dir, int want_status) {
     int null = open("/dev/null", O_RDWR);
     if (null < 0 || chdir(dir) != 0) _exit(127);
     dup2(null, 0);
-    dup2(null, 1);
+    dup2(piped ? p[1] : null, 1);
     dup2(null, 2);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     execvp(argv[0], argv.data());
     _exit(127);
+  }
+  if (piped) {
+    close(p[1]);
+    static char buf[1 << 16];
+    for (ssize_t n; (n = read(p[0], buf, sizeof buf)) != 0;) {
+      if (n < 0) die("read");
+      if (n < static_cast<ssize_t>(sizeof buf)) usleep(5000);  // drained: let it gather
+    }
+    close(p[0]);
   }
   siginfo_t info{};
   if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0) die("waitid");
@@ -86,7 +105,7 @@ void compare(const char* label, const std::vector<std::string>& keepsake, const 
              int runs) {
   run(keepsake, "/", 0);  // both warm: the volumes in the page cache
   run(arj, "/", 0);
-  std::vector<long long> kw, kc, aw, ac;
+  std::vector<long long> kw, kc, aw, ac, pw, pc;
   for (int r = 0; r < runs; ++r) {
     Times k = run(keepsake, "/", 0);
     kw.push_back(k.wall);
@@ -94,8 +113,12 @@ void compare(const char* label, const std::vector<std::string>& keepsake, const 
     Times a = run(arj, "/", 0);
     aw.push_back(a.wall);
     ac.push_back(a.schedstat);
+    Times p = run(arj, "/", 0, true);
+    pw.push_back(p.wall);
+    pc.push_back(p.schedstat);
   }
-  std::printf("%s %lld %lld %lld %lld\n", label, median(kw), median(kc), median(aw), median(ac));
+  std::printf("%s %lld %lld %lld %lld %lld %lld\n", label, median(kw), median(kc), median(aw), median(ac), median(pw),
+              median(pc));
 }
 }  // namespace
 

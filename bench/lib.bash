@@ -31,6 +31,23 @@ job_tree() {
   rm -f "$root/all.dat"
   for ((i = 0; i < 200; i++)); do echo y; done >"$WORK/answers"
 }
+# small_tree ROOT FILES: the large job benchmark's setup under ROOT: C:\CV30
+# holding FILES small files (one line each, 100 to a directory, 20
+# directories to a top one), an EXCLUDE.LST, an empty floppy A:, and
+# $WORK/answers with 2,000 "y" lines.
+small_tree() {
+  local root=$1 n=$2 i d top lines
+  mkdir -p "$root/c/CV30" "$root/a"
+  printf '*.BAK\r\n' >"$root/c/EXCLUDE.LST"
+  lines="$WORK/lines"
+  for ((i = 0; i < 100; i++)); do echo "record $i of a small file of the tree"; done >"$lines"
+  for ((i = 0; i < n; i += 100)); do
+    top=$(printf 'D%03d' $((i / 2000))) d=$(printf 'S%02d' $((i / 100 % 20)))
+    mkdir -p "$root/c/CV30/$top/$d"
+    (cd "$root/c/CV30/$top/$d" && split -l 1 -a 2 -d --additional-suffix=.TXT "$lines" F)
+  done
+  for ((i = 0; i < 2000; i++)); do echo y; done >"$WORK/answers"
+}
 # stand_in_arj DIR: an "arj" in DIR that reads nothing and succeeds; a
 # backup leaves an empty first volume (the archive follows -h*), since a
 # backup that writes no volume is no success

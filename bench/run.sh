@@ -3,6 +3,8 @@
 # and prints every figure with its goal beside it.
 # Usage: bash bench/run.sh [BUILD-DIR]
 # BENCH_QUICK=1 shortens the runs (fewer repetitions, 100,000 soak keys).
+# BENCH_LARGE=1 adds the backup of 200,000 small files beside the same arj
+# command line (three runs of each; about ten minutes more).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build-bench}
@@ -33,7 +35,9 @@ move=$(awk '$1 == "cursor_move" { print $2 }' <<<"$bytes")
 echo_b=$(awk '$1 == "echo" { print $2 }' <<<"$bytes")
 declare -A ds
 while read -r _ n ns; do ds[$n]=$ns; done < <(bash bench/dir_size.sh "$bin" "$runs")
-read -r _ j_keepsake j_arj j_files j_kb < <(bash bench/job_time.sh "$bin" "$job_runs")
+read -r _ j_keepsake j_arj j_files j_kb j_kcpu j_acpu < <(bash bench/job_time.sh "$bin" "$job_runs")
+large=
+[ "${BENCH_LARGE:-0}" = 1 ] && large=$(bash bench/job_time.sh "$bin" 3 200000)
 declare -A tc
 while read -r _ n c_cpu c_wall a_cpu a_wall _; do tc[$n]="$c_cpu $c_wall $a_cpu $a_wall"; done \
   < <(bash bench/tree_check.sh "$dir/bench/tree_check" "$runs")
@@ -46,12 +50,18 @@ read -r _ r_waits r_arj_writes < <(grep '^restore_wakeups ' <<<"$restore")
 fc=$("$dir/bench/flush_choice" "$WORK_FC" 2000 20000)
 read -r _ o_keepsake o_arj o_volumes < <(bash bench/restore_one.sh "$bin" "$job_runs")
 read -r _ m_images m_dir m_ratio m_low m_high m_cpu < <(bash bench/media_time.sh "$bin" "$((job_runs * 3))" | grep '^media_time ')
+read -r _ p_in p_bare p_wake p_writes p_changes p_bytes p_naive < <(bash bench/progress_cost.sh "$bin" "$job_runs")
 read -r _ instr own < <(bash bench/startup.sh "$bin")
 read -r _ instr256 own256 < <(bash bench/startup.sh "$bin" xterm-256color)
 check=$(bash bench/check_time.sh "$bin" "$dir/bench/check_time" "$runs")
-read -r _ ck_wall ck_cpu ka_wall ka_cpu < <(grep '^check_time ' <<<"$check")
-read -r _ ls_wall ls_cpu va_wall va_cpu < <(grep '^list_time ' <<<"$check")
-ck_vols=$(awk '$1 == "check_volumes" { print $2 }' <<<"$check")
+declare -A ckr
+while read -r what a b c d e f; do
+  case "$what" in
+    entries) n=$a ;;
+    check_time | list_time) ckr[$what$n]="$a $b $c $d $e $f" ;;
+    check_volumes) ckr[vols$n]=$a ;;
+  esac
+done <<<"$check"
 read -r _ soak_n soak_runs hwm0 hwm1 < <("$dir/bench/soak" "$soak_keys" | grep '^soak ')
 
 ms() { awk -v n="$1" 'BEGIN { printf "%.1f ms", n / 1e6 }'; }
@@ -81,6 +91,16 @@ row "100,000 entries / empty" "$(awk -v a="${ds[100000]}" -v b="${ds[0]}" 'BEGIN
 row "backup with arj ($j_files files, $((j_kb / 1000)) MB)" "$(ms "$j_keepsake")" "-"
 row "the same arj command line directly" "$(ms "$j_arj")" "-"
 row "keepsake job / arj directly" "$(awk -v a="$j_keepsake" -v b="$j_arj" 'BEGIN { printf "%.3f", a / b }')" "about 1"
+row "  keepsake's own CPU (all of it but arj's)" "$(ms $((j_kcpu - j_acpu)))" "-"
+if [ -n "$large" ]; then
+  read -r _ l_keepsake l_arj l_files _ l_kcpu l_acpu <<<"$large"
+  row "backup with arj ($l_files small files)" "$(ms "$l_keepsake")" "-"
+  row "the same arj command line directly" "$(ms "$l_arj")" "-"
+  row "keepsake job / arj directly, $l_files files" "$(awk -v a="$l_keepsake" -v b="$l_arj" 'BEGIN { printf "%.3f", a / b }')" "at most 1.01"
+  row "  keepsake's own CPU (all of it but arj's)" "$(ms $((l_kcpu - l_acpu)))" "-"
+else
+  row "backup job, 200,000 files / arj directly" "left out (BENCH_LARGE)" "at most 1.01"
+fi
 for n in 2000 20000 200000; do
   label=$(sed ':a;s/\B[0-9]\{3\}\>/,&/;ta' <<<"$n")
   if [ -z "${tc[$n]:-}" ]; then
@@ -111,18 +131,34 @@ row "backup onto three 1.44 MB images" "$(ms "$m_images")" "-"
 row "into a directory, then bare mcopy of each" "$(ms "$m_dir")" "-"
 row "onto images / directory and mcopy (pairs)" "$(awk -v r="$m_ratio" -v l="$m_low" -v h="$m_high" 'BEGIN { printf "%.3f (%.2f-%.2f)", r / 1e6, l / 1e6, h / 1e6 }')" "at most 1.05"
 row "the same, CPU of every process" "$(awk -v r="$m_cpu" 'BEGIN { printf "%.3f", r / 1e6 }')" "-"
+row "progress line: arj's run, 20 MB (in a pane)" "$(ms "$p_in")" "-"
+row "the same arj directly in a pane" "$(ms "$p_bare")" "-"
+row "arj under the progress line / directly" "$(awk -v a="$p_in" -v b="$p_bare" 'BEGIN { printf "%.3f", a / b }')" "at most 1.01"
+row "progress line: changes per second" "$(awk -v n="$p_changes" -v t="$p_in" 'BEGIN { printf "%.1f", n / (t / 1e9) }')" "at most 4"
+row "progress line: terminal bytes per second" "$(awk -v n="$p_bytes" -v t="$p_in" 'BEGIN { printf "%.0f", n / (t / 1e9) }')" "-"
+row "progress line bytes / naive repaint per change" "$(awk -v a="$p_bytes" -v c="$p_changes" -v n="$p_naive" 'BEGIN { printf "%.3f", c ? a / (c * n) : 0 }')" "at most 0.23"
+row "keepsake's wake-ups per second while arj runs" "$(awk -v n="$p_wake" -v t="$p_in" 'BEGIN { printf "%.0f", n / (t / 1e9) }')" "-"
+row "  of arj's writes (one wake-up per write at most)" "$p_wake / $p_writes" "at most one per write"
 row "opens of each volume during a restore" "$r_opens_fewest to $r_opens_most" "1 (strace)"
 row "start-up instructions to the first frame" "$(awk -v n="$instr" 'BEGIN { printf "%.2f M", n / 1e6 }')" "at most 2.2 M"
 row "the same, dynamic loader left out" "$(awk -v n="$own" 'BEGIN { printf "%.2f M", n / 1e6 }')" "at most 0.35 M"
 row "start-up, TERM=xterm-256color (total, own)" "$(awk -v n="$instr256" -v o="$own256" 'BEGIN { printf "%.2f M, %.2f M", n / 1e6, o / 1e6 }')" "-"
-row "--check, $ck_vols volumes (20 MB): wall" "$(ms "$ck_wall")" "-"
-row "the same arj t directly, >/dev/null: wall" "$(ms "$ka_wall")" "-"
-row "--check / arj t: wall" "$(awk -v a="$ck_wall" -v b="$ka_wall" 'BEGIN { printf "%.3f", a / b }')" "at most 1.05"
-row "--check / arj t: CPU, all keepsake's / arj" "$(awk -v a="$ck_cpu" -v b="$ka_cpu" 'BEGIN { printf "%.3f", a / b }')" "at most 1.05"
-row "--list, the same set: wall" "$(ms "$ls_wall")" "-"
-row "the same arj v directly, >/dev/null: wall" "$(ms "$va_wall")" "-"
-row "--list / arj v: wall" "$(awk -v a="$ls_wall" -v b="$va_wall" 'BEGIN { printf "%.3f", a / b }')" "at most 1.05"
-row "--list / arj v: CPU, all keepsake's / arj" "$(awk -v a="$ls_cpu" -v b="$va_cpu" 'BEGIN { printf "%.3f", a / b }')" "at most 1.05"
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+for n in 2000 20000; do
+  label=$(sed ':a;s/\B[0-9]\{3\}\>/,&/;ta' <<<"$n")
+  read -r ck_wall ck_cpu ka_wall ka_cpu kp_wall kp_cpu <<<"${ckr[check_time$n]}"
+  read -r ls_wall ls_cpu va_wall va_cpu vp_wall vp_cpu <<<"${ckr[list_time$n]}"
+  row "--check, $label entries (${ckr[vols$n]} volumes): wall" "$(ms "$ck_wall")" "-"
+  row "the same arj t directly, >/dev/null: wall" "$(ms "$ka_wall")" "-"
+  row "--check / arj t: wall" "$(ratio "$ck_wall" "$ka_wall")" "at most 1.05"
+  row "--check / arj t: CPU, all keepsake's / arj" "$(ratio "$ck_cpu" "$ka_cpu")" "at most 1.05"
+  row "  arj t unbuffered into a pipe / arj t" "$(ratio "$kp_wall" "$ka_wall")" "- (arj as it is)"
+  row "--list, the same set: wall" "$(ms "$ls_wall")" "-"
+  row "the same arj v directly, >/dev/null: wall" "$(ms "$va_wall")" "-"
+  row "--list / arj v: wall" "$(ratio "$ls_wall" "$va_wall")" "at most 1.05"
+  row "--list / arj v: CPU, all keepsake's / arj" "$(ratio "$ls_cpu" "$va_cpu")" "at most 1.05"
+  row "  arj v unbuffered into a pipe / arj v" "$(ratio "$vp_wall" "$va_wall")" "- (arj as it is)"
+done
 row "soak: keys read ($soak_runs runs)" "$soak_n" "$soak_keys"
 row "soak: peak RSS after the first 1 % of keys" "$hwm0 kB" "-"
 row "soak: peak RSS at the end" "$hwm1 kB" "the same as at the start"

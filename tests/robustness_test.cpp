@@ -190,6 +190,61 @@ TEST_F(Robustness, AFailedFlushIsNoSuccess) {
             std::string::npos);
 }
 
+// A restore's flush fails (the disk did not take what it put back): no
+// success either, but a disk error, with what could not be flushed named.
+// A few files are flushed one by one (the fsync of the file fails), 2,000
+// and more with their file system whole (its syncfs fails).
+TEST_F(Robustness, ARestoresFailedFlushIsNoSuccess) {
+  SKIP_WITHOUT_ARJ();
+  if (!have("strace")) GTEST_SKIP() << "strace is not installed (apt-get install strace)";
+  struct Case {
+    int many;          // files of the set besides SUB\FILE.TXT, in MANY
+    const char* fails; // the flush that fails: in the trace, the first line holding this
+    const char* named; // what the reason names
+  };
+  for (const Case& c : {Case{0, "FILE.TXT>", "FILE.TXT"}, Case{2000, "syncfs(", "the drive of"}}) {
+    SCOPED_TRACE(c.fails);
+    JobSetup s{false};
+    std::string many = s.root / "c/CV30/MANY";
+    if (c.many) make_dirs(many);
+    for (int i = 0; i < c.many; ++i) write_file(many + "/F" + std::to_string(i) + ".TXT", "x");
+    ASSERT_EQ(run_keepsake(backup_of(s), s.root / "out").status, kExitOk);
+    std::string restored = s.root / "c/CV30/SUB/FILE.TXT";
+    Launch l;
+    l.args = {"--drive", "C=" + (s.root / "c"), "--drive", "A=" + (s.root / "a"), "--yes", "--restore", "A", "C:\\CV30"};
+    l.dir = s.root / "c/UTIL";
+    l.limit_seconds = 60;
+    auto take_away = [&] {
+      std::filesystem::remove(restored);
+      std::filesystem::remove_all(many);
+    };
+    // the flush that is to fail, found in a first run
+    std::string trace = s.root / "flushes";
+    l.before = {"strace", "-qq", "-y", "-o", trace, "-e", "trace=fsync,fdatasync,syncfs"};
+    take_away();
+    ASSERT_EQ(run_keepsake(l, s.root / "out").status, kExitOk) << read_file(s.root / "out");
+    ASSERT_EQ(read_file(restored), "data\r\n");
+    size_t flush = 0, n = 0;
+    std::istringstream calls(read_file(trace));
+    for (std::string line; std::getline(calls, line);)
+      if (line.find(" = ") != std::string::npos && ++n && !flush && line.find(c.fails) != std::string::npos) flush = n;
+    ASSERT_GT(flush, 0u) << read_file(trace);
+    take_away();
+    l.before = {"strace", "-o", "/dev/null", "-e", "trace=fsync,fdatasync,syncfs",
+                "-e", "inject=fsync,fdatasync,syncfs:error=EIO:when=" + std::to_string(flush)};
+    Ran r = run_keepsake(l, s.root / "out");
+    EXPECT_EQ(r.status, kExitDiskFull) << r.out;
+    EXPECT_NE(r.out.find("Disk full and/or disk write error."), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("could not be flushed to the disk (Input/output error); what the job wrote may be lost"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(c.named), std::string::npos) << r.out;
+    EXPECT_NE(read_file(s.root / "c/CV30/KEEPSAKE.LOG").find("ARJ reported a disk full and/or disk write error."),
+              std::string::npos)
+        << read_file(s.root / "c/CV30/KEEPSAKE.LOG");
+  }
+}
+
 // The real program after a user wrote a line at the end of the log: the
 // line stays, no record is closed, the job's own record follows it whole.
 TEST_F(Robustness, AUsersLineAtTheEndOfTheLogIsNoOpenRecord) {

@@ -548,3 +548,80 @@ TEST_F(InspectTest, AKilledBackupsStateIsNamedAsSuch) {
     EXPECT_EQ(snapshot(drive), before);  // nothing moved: --check writes nothing
   }
 }
+
+// A set of 400 entries of 1,000 bytes each on one volume, made by the
+// real program, and --list of it under strace (every process).
+class InspectCost : public HeadlessTest {
+ protected:
+  TempDir root;
+  std::string drives = " --drive C=" + (root / "c") + " --drive A=" + (root / "a");
+  std::string listing, trace;
+  void SetUp() override {
+    SKIP_WITHOUT_ARJ();
+    if (shell("command -v strace >/dev/null") != 0) GTEST_SKIP() << "strace is not installed (apt-get install strace)";
+    make_dirs(root / "c/UTIL");
+    make_dirs(root / "a");
+    for (int d = 0; d < 4; ++d) {
+      make_dirs(root / ("c/CV30/D" + std::to_string(d)));
+      for (int f = 0; f < 100; ++f)
+        random_file(root / ("c/CV30/D" + std::to_string(d) + "/F" + std::to_string(f) + ".DAT"), 1000,
+                    static_cast<unsigned>(d * 100 + f));
+    }
+    write_file(root / "c/EXCLUDE.LST", "*.BAK\r\n");
+    ASSERT_EQ(shell("cd " + (root / "c/UTIL") + " && printf 'Y' | " + KEEPSAKE_BINARY + drives +
+                    " 'C:\\CV30' A 1440 >/dev/null 2>&1"),
+              0);
+    ASSERT_TRUE(fs::exists(root / "a/keepsake.000"));
+    ASSERT_FALSE(fs::exists(root / "a/keepsake.001"));
+    trace = root / "trace";
+    ASSERT_EQ(shell("strace -f -qq -y -e trace=pread64,write -o " + trace + " " + KEEPSAKE_BINARY + drives +
+                    " --list A >" + (root / "listing") + " 2>&1"),
+              0)
+        << read_file(root / "listing");
+    listing = read_file(root / "listing");
+    ASSERT_NE(listing.find("404 entries (400 files, 4 directories)"), std::string::npos) << listing;
+  }
+  // the traced calls of name whose line holds what
+  size_t calls(const std::string& name, const std::string& what) {
+    std::istringstream lines(read_file(trace));
+    size_t n = 0;
+    for (std::string line; std::getline(lines, line);)
+      if (line.find(" " + name + "(") != std::string::npos && line.find(what) != std::string::npos) ++n;
+    return n;
+  }
+};
+
+// --list reads the names in a volume's headers with a read or two of the
+// volume, not one read per header (which cost more than arj's own listing
+// of it). arj's own reads of it are read, never pread.
+TEST_F(InspectCost, ListReadsEachVolumesHeadersInOneOrTwoReads) {
+  size_t reads = calls("pread64", "keepsake.000>");
+  EXPECT_GE(reads, 1u) << "the headers were not read at all";
+  EXPECT_LE(reads, 2u);
+}
+
+// arj, which makes its output unbuffered and writes a few bytes at a time
+// (each write into the pipe costing it more than the listing costs into
+// /dev/null), writes its listing into the pipe a line at a time: its
+// 404 entries take four lines each.
+TEST_F(InspectCost, ArjWritesItsListingALineAtATime) {
+  size_t arj_writes = calls("write", "write(1<pipe:");
+  EXPECT_GE(arj_writes, 404u * 4) << "arj wrote its listing elsewhere";
+  EXPECT_LE(arj_writes, 404u * 4 + 40) << arj_writes;
+}
+
+// The arj that --check runs gets the line module before whatever the
+// user preloads, which it keeps (after it).
+TEST_F(InspectTest, ArjGetsTheLineModuleAndKeepsTheUsersPreload) {
+  std::string bin = scratch / "bin", seen = scratch / "preload";
+  make_dirs(bin);
+  write_file(bin + "/arj", "#!/bin/sh\nprintf '%s' \"$LD_PRELOAD\" > " + seen + "\n");
+  chmod((bin + "/arj").c_str(), 0755);
+  std::string user = "/lib/x86_64-linux-gnu/libm.so.6";
+  if (!fs::exists(user)) GTEST_SKIP() << user << " is not there to preload";
+  keepsake("--check A", "/dev/null", "PATH=" + bin + ":$PATH LD_PRELOAD=" + user);
+  std::string module = fs::canonical(fs::path(KEEPSAKE_BINARY).parent_path()).string() + "/keepsake-arj-lines.so";
+  EXPECT_EQ(read_file(seen), module + ":" + user);
+  keepsake("--check A", "/dev/null", "PATH=" + bin + ":$PATH");
+  EXPECT_EQ(read_file(seen), module);
+}

@@ -43,7 +43,8 @@ std::map<std::string, Effect> listed_sequences(const Terminfo& t, int rows) {
   add(t.cnorm, "cnorm", Effect::cursor, {}, 1);
   add(t.cvvis, "cvvis", Effect::cursor, {}, 2);
   for (int n = 0; n <= 6; ++n) add(t.Ss, "Ss", Effect::shape, {n}, n);
-  // the terminal layer's own: autowrap, the cursor's shape put back, the scrolling region
+  // the terminal layer's own: autowrap, the cursor's shape put back, the
+  // scrolling region, the cursor saved and put back
   add(t.smam, "smam", Effect::other);
   add(t.rmam, "rmam", Effect::other);
   add(t.Se, "Se", Effect::other);
@@ -52,6 +53,9 @@ std::map<std::string, Effect> listed_sequences(const Terminfo& t, int rows) {
   add(t.smacs, "smacs", Effect::acs_on);
   add(t.rmacs, "rmacs", Effect::acs_off);
   add(t.enacs, "enacs", Effect::other);
+  // around the progress line drawn while a program has the terminal
+  add(t.sc, "sc", Effect::other);
+  add(t.rc, "rc", Effect::other);
   for (int top = 0; top < rows; ++top)
     for (int bottom = top; bottom < rows; ++bottom) add(t.csr, "csr", Effect::other, {top, bottom});
   return m;

@@ -468,3 +468,25 @@ TEST(TreeCheck, TotalsOfTheTree) {
   entries_arj_cannot_keep(root / "CV30/A", {});
   EXPECT_EQ(tree_check_totals().files, 2u);
 }
+
+// The totals are of what arj stores: a file an exclusion pattern leaves
+// out (the job's own batch file and log, the user's list), or one of arj's
+// work files, counts neither as a file nor by its bytes.
+TEST(TreeCheck, TotalsLeaveOutWhatArjLeavesOut) {
+  TempDir root;
+  std::string host = root / "CV30";
+  make_dirs(host + "/SUB");
+  write_file(host + "/KEEP.TXT", std::string(1000, 'x'));
+  write_file(host + "/SUB/KEEP2.TXT", std::string(300, 'x'));
+  write_file(host + "/TEMPWORK.BAT", std::string(50, 'b'));
+  write_file(host + "/KEEPSAKE.LOG", std::string(70, 'l'));
+  write_file(host + "/SUB/OLD.BAK", std::string(90, 'o'));
+  write_file(host + "/SUB/ARJTEMP.$01", std::string(110, 'w'));
+  tree_check_begin(host, {"TEMPWORK.BAT", "keepsake.log", "*.bak"});
+  tree_check_end();
+  TreeTotals t = tree_check_totals();
+  EXPECT_EQ(t.files, 2u);
+  if (t.bytes_counted) {
+    EXPECT_EQ(t.bytes, 1300u);
+  }
+}

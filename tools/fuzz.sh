@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 secs=${1:-20}
 dir=${KEEPSAKE_FUZZ_BUILD:-build-fuzz}
-targets=${KEEPSAKE_FUZZ_TARGETS:-key_decoder command_tail dos_path batch screengen dosbox_conf program arj_pattern arj_report}
+targets=${KEEPSAKE_FUZZ_TARGETS:-key_decoder command_tail dos_path batch screengen dosbox_conf program arj_pattern arj_report arj_progress}
 
 bash tools/setup.sh
 SUDO=""

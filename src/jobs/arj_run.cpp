@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "jobs/progress_line.h"
 #include "platform/arj/arj_adapter.h"
 #include "platform/arj/arj_command_shape.h"
 #include "platform/console/console.h"
@@ -106,14 +107,16 @@ ChildResult run_backup_arj(const std::vector<std::string>& dos_args, std::vector
   }
   // no disk to change: the questions for the next volume and (AUTO) the
   // free space are answered yes, and nobody is asked what cannot matter
-  if (!target_is_removable(dos_args)) host_args.push_back("-jyvk");
+  bool answered = !target_is_removable(dos_args);
+  if (answered) host_args.push_back("-jyvk");
   TopWatch watch;
   if (std::string foreign = watch.foreign(); !foreign.empty()) {
     if (!early) tree_check_end();
     return refuse(tree_dir() + foreign + " is not a file of this job's, and its name is the job's own; move it away");
   }
   new_set_inherited(true);  // arj writes the new set through the directory's descriptor
-  ChildResult r = run_archiver(host_args, -1);
+  // where the job stands, on the working screen while arj runs
+  ChildResult r = run_archiver(host_args, -1, {}, &progress_watch(host_args, current_dir_host(current_drive()), answered));
   new_set_inherited(false);
   run.arj = r;
   int short_of = 0;

@@ -170,8 +170,10 @@ bool arj_host_arguments(const std::vector<std::string>& dos_args, ConvertedLists
   return true;
 }
 
-ChildResult run_archiver(std::vector<std::string> host_args, int stage_fd, const std::vector<std::string>& names) {
+ChildResult run_archiver(std::vector<std::string> host_args, int stage_fd, const std::vector<std::string>& names,
+                         const OutputWatch* watch) {
   ChildOptions options;
+  options.watch = watch;
   options.feed_answers = true;
   options.known_questions = &arj_question_words();
   if (stage_fd >= 0) {

@@ -33,8 +33,10 @@ std::string top_level_dot_name(const std::string& dir);
 // descriptor that no rename or link can redirect, and extracts into "./".
 // Its questions get one piped line each, in a backup as in a restore: arj
 // never takes the answers meant for later. names go after the target: the
-// entries an extract takes (all without them).
-ChildResult run_archiver(std::vector<std::string> host_args, int stage_fd, const std::vector<std::string>& names = {});
+// entries an extract takes (all without them). Its output passes through
+// watch when one is given.
+ChildResult run_archiver(std::vector<std::string> host_args, int stage_fd, const std::vector<std::string>& names = {},
+                         const OutputWatch* watch = nullptr);
 // arj's result as DOS ARJ's: its ladder reads 9 and up as "not enough
 // memory"; Debian's arj means other things by 9, 11 and 12 (not an ARJ
 // archive, a user break, too many chapters), all of them fatal to the job.

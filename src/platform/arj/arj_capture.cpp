@@ -4,14 +4,53 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 #include <utility>
 
 #include "platform/arj/arj_output_follower.h"
 #include "platform/host/host_io.h"
+
+namespace {
+// The module that makes arj's output line-buffered (arj_line_output.cpp):
+// beside the program (its build directory), or where it is installed
+// (libexec/keepsake beside bin/); "" when neither holds it.
+std::string line_output_module() {
+  char exe[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return "";
+  std::string dir(exe, static_cast<size_t>(n));
+  dir.erase(dir.rfind('/') + 1);
+  for (const std::string& p : {dir + "keepsake-arj-lines.so", dir + "../libexec/keepsake/keepsake-arj-lines.so"})
+    if (access(p.c_str(), R_OK) == 0) return p;
+  return "";
+}
+
+// While it lives, arj started from here gets the module: LD_PRELOAD holds
+// it before whatever the user's held, which comes back afterwards.
+struct LineOutput {
+  bool had = false;
+  std::string before;
+  LineOutput() {
+    std::string module = line_output_module();
+    if (module.empty() || module.find_first_of(": ") != std::string::npos) return;
+    const char* old = std::getenv("LD_PRELOAD");
+    had = old != nullptr;
+    if (old) before = old;
+    setenv("LD_PRELOAD", (module + (had && *old ? ":" + before : "")).c_str(), 1);
+  }
+  ~LineOutput() {
+    if (had) setenv("LD_PRELOAD", before.c_str(), 1);
+    else unsetenv("LD_PRELOAD");
+  }
+  LineOutput(const LineOutput&) = delete;
+  LineOutput& operator=(const LineOutput&) = delete;
+};
+}  // namespace
 
 ArjRun run_arj(const std::vector<std::string>& args, bool want_names) {
   ArjRun run;
@@ -34,6 +73,9 @@ ArjRun run_arj(const std::vector<std::string>& args, bool want_names) {
   }
   close(pipe_fds[1]);  // arj's standard output is now the only writing end
   run.captured = true;
+  // set before the reader starts and put back after it ended: no other
+  // thread runs while the environment changes
+  LineOutput line_output;
   std::thread reader(follow, std::ref(f));
   // arj writes no file when it lists or tests, and is started where none
   // could land even if it did

@@ -11,9 +11,12 @@
 namespace {
 const size_t kMaxBasicHeader = 2600;   // arj's own limit
 const size_t kMaxNames = 4000000;      // far more than a volume can hold
+// A volume of a set (1.44 MB at most) is read with a read or two: one
+// read per header cost more than arj's own listing of it.
+const size_t kWindow = 1 << 20;
 
-// A volume read through a small window: headers are small, and the data
-// between them is skipped, never read.
+// A volume read through a large window: the headers lie close together,
+// and a read of each would cost more than what it reads.
 struct Reader {
   int fd = -1;
   off_t size = 0;
@@ -24,7 +27,7 @@ struct Reader {
   bool get(off_t off, size_t n, const unsigned char*& out) {
     if (off < 0 || off + static_cast<off_t>(n) > size) return false;
     if (off < window_at || off + static_cast<off_t>(n) > window_at + static_cast<off_t>(window.size())) {
-      size_t want = n > 512 ? n : 512;
+      size_t want = n > kWindow ? n : kWindow;
       if (off + static_cast<off_t>(want) > size) want = static_cast<size_t>(size - off);
       window.resize(want);
       size_t got = 0;

@@ -664,3 +664,21 @@ std::string render_frame(RenderState& st, const Frame& f) {
   cursor_state(out, st, f);
   return out;
 }
+
+std::string render_rows(RenderState& st, const uint8_t* cells, int first, int last) {
+  prepare();
+  std::string out;
+  Pen pen{-1, 0, 0};
+  for (int r = first; r <= last; ++r) {
+    int at = cell_offset(r, 1);
+    if (st.known && std::memcmp(st.cells + at, cells + at, kScreenCols * 2) == 0) continue;
+    draw_row(out, st.known ? st.cells + at : nullptr, cells + at, r, pen);
+    std::memcpy(st.cells + at, cells + at, kScreenCols * 2);
+  }
+  // the line drawing set left off, as a frame leaves it
+  if (caps().acs && pen.acs != 0 && !out.empty()) out += caps().info.rmacs;
+  st.attr = -1;
+  st.row = st.col = 0;
+  st.acs = -1;
+  return out;
+}

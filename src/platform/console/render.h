@@ -53,3 +53,7 @@ std::string sgr_for(uint8_t attr);   // the attribute's sequence from nothing kn
 // Bytes that bring the terminal from st to frame; st is updated. None,
 // after one comparison, when st already shows the frame.
 std::string render_frame(RenderState& st, const Frame& frame);
+// Bytes that bring rows first to last of the terminal from st to cells,
+// and nothing else; st's cells of those rows are updated, the cursor and
+// colour it leaves are not known.
+std::string render_rows(RenderState& st, const uint8_t* cells, int first, int last);

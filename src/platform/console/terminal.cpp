@@ -335,6 +335,17 @@ void terminal_hand_over() {
   if (g_terminal.have_saved) tcsetattr(STDIN_FILENO, TCSADRAIN, &g_terminal.saved);
 }
 
+void terminal_show_rows(int first, int last) {
+  const Terminfo& t = g_terminal.info;
+  if (!terminal_drawing() || !g_handed_over || g_terminal.small || !g_terminal.screen.known || t.sc.empty() ||
+      t.rc.empty())
+    return;
+  std::string rows = render_rows(g_terminal.screen, video_memory(), first, last);
+  if (rows.empty()) return;
+  std::string s = t.sc + rows + t.rc;
+  write_out(s.data(), s.size());
+}
+
 void terminal_take_back() {
   if (!terminal_drawing()) return;
   g_handed_over = 0;

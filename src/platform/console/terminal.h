@@ -29,3 +29,7 @@ void print_final_screen_text();
 // terminal; the rows above the cursor stay in view.
 void terminal_hand_over();
 void terminal_take_back();
+// Meanwhile: rows first to last as the console holds them now, the
+// program's cursor and colours put back afterwards; nothing where the
+// terminal cannot save its cursor, or shows only the notice.
+void terminal_show_rows(int first, int last);

@@ -93,6 +93,7 @@ bool read_terminfo(const char* term, int fd, Terminfo& out) {
       {&out.smam, enter_am_mode},      {&out.rmam, exit_am_mode},        {&out.csr, change_scroll_region},
       {&out.bel, bell},                {&out.acsc, acs_chars},           {&out.smacs, enter_alt_charset_mode},
       {&out.rmacs, exit_alt_charset_mode}, {&out.enacs, ena_acs},
+      {&out.sc, save_cursor},          {&out.rc, restore_cursor},
   };
   for (const auto& s : strings) *s.field = without_padding(s.value);
   out.Ss = string_cap("Ss");
@@ -136,6 +137,8 @@ const Terminfo& xterm_terminfo() {
     x.rmam = "\x1b[?7l";
     x.csr = "\x1b[%i%p1%d;%p2%dr";
     x.bel = "\a";
+    x.sc = "\x1b" "7";
+    x.rc = "\x1b" "8";
     return x;
   }();
   return t;

@@ -23,6 +23,7 @@ struct Terminfo {
   // character that shows it while smacs is on (enacs makes it ready).
   std::string acsc, smacs, rmacs, enacs;
   std::string bel;  // (the speaker's tone, where a terminal sounds one)
+  std::string sc, rc;  // the cursor (and its colours) saved, and put back
 };
 
 // Reads TERM's entry (setupterm, with fd for the terminal's size and

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <string_view>
 
 #include "platform/host/held_signal.h"
 #include "platform/host/host_io.h"
+#include "platform/host/output_relay.h"
 #include "platform/host/stdin_line.h"
 
 namespace {
@@ -19,6 +21,19 @@ void close_fd(int& fd) {
 }
 
 bool terminating() { return termination_signal() != 0; }
+
+long long now_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+// The wait until the earlier of two moments (-1: none), from now.
+int wait_until(long long a, long long b) {
+  long long due = a < 0 ? b : b < 0 ? a : (a < b ? a : b);
+  if (due < 0) return -1;
+  long long left = due - now_ms();
+  return left < 0 ? 0 : static_cast<int>(left);
+}
 
 // One line of standard input (its line end included), byte by byte; false
 // at the end of the input with nothing read, when a termination came, or
@@ -60,7 +75,7 @@ bool answer_feed_open(AnswerFeed& feed) {
     close(in[1]);
     return false;
   }
-  feed = AnswerFeed{in[0], in[1], out[1], out[0], 0, nullptr};
+  feed = AnswerFeed{in[0], in[1], out[1], out[0], 0, nullptr, nullptr};
   return true;
 }
 
@@ -80,15 +95,21 @@ void answer_feed_run(AnswerFeed& feed) {
   char buf[65536];
   // asleep in poll until the program writes, ends or asks: each waking
   // takes all its output there is, in one read
+  long long watch_due = -1;  // when the watch wants its call
+  long long answer_due = -1;  // when a question is answered
   for (bool asked = false;;) {
     struct pollfd p {feed.from_program, POLLIN, 0};
-    // a question is answered once no more output follows it at once; an
-    // unknown one after a tenth of a second
-    int timeout = !asked ? -1 : answer_feed_is_question(tail, false, feed.known) ? 0 : 100;
-    int n = poll(&p, 1, timeout);
+    int n = poll(&p, 1, wait_until(asked ? answer_due : -1, watch_due));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) break;
+    if (n == 0 && watch_due >= 0 && now_ms() >= watch_due) {
+      int next = -1;
+      watch_timed_out(*feed.watch, next);
+      watch_due = next < 0 ? -1 : now_ms() + next;
+      if (!asked || now_ms() < answer_due) continue;
+    }
     if (n == 0) {
+      if (!asked) continue;
       asked = false;
       std::string line;
       if (feed.to_program < 0) continue;  // the input has ended: the program finds that out itself
@@ -107,8 +128,15 @@ void answer_feed_run(AnswerFeed& feed) {
     if (got <= 0) break;
     // a standard output nobody reads any more is what it would have been
     // to the program writing it itself: a SIGPIPE, passed on to it
-    if (write_all(STDOUT_FILENO, buf, static_cast<size_t>(got)) != static_cast<size_t>(got) && errno == EPIPE &&
-        !broken_pipe) {
+    bool whole = true;
+    if (feed.watch) {
+      int next = -1;
+      whole = watch_show(*feed.watch, std::string_view(buf, static_cast<size_t>(got)), next);
+      watch_due = next < 0 ? -1 : now_ms() + next;
+    } else {
+      whole = write_all(STDOUT_FILENO, buf, static_cast<size_t>(got)) == static_cast<size_t>(got);
+    }
+    if (!whole && errno == EPIPE && !broken_pipe) {
       broken_pipe = true;
       sigaction(SIGPIPE, &old, nullptr);
       raise(SIGPIPE);
@@ -120,7 +148,11 @@ void answer_feed_run(AnswerFeed& feed) {
     tail.append(nl == std::string_view::npos ? chunk : chunk.substr(nl + 1));
     if (tail.size() > 1024) tail.erase(0, tail.size() - 1024);
     asked = answer_feed_is_question(tail, true, feed.known);
+    // a question is answered once no more output follows it at once; an
+    // unknown one after a tenth of a second
+    if (asked) answer_due = now_ms() + (answer_feed_is_question(tail, false, feed.known) ? 0 : 100);
   }
+  if (feed.watch) watch_ended(*feed.watch);
   sigaction(SIGPIPE, &old, nullptr);
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/output_watch.h"
+
 struct AnswerFeed {
   int program_in = -1;    // the program's standard input (read end)
   int to_program = -1;    // where its answers are written
@@ -17,6 +19,8 @@ struct AnswerFeed {
   // the words the program's own questions are known by (none: a question
   // is known only once the output has settled on a "? ")
   const std::vector<std::string>* known = nullptr;
+  // the program's output passes through it on its way (none: as it is)
+  const OutputWatch* watch = nullptr;
 };
 
 // Makes the two pipes (close-on-exec). False when they cannot be made.

@@ -14,6 +14,7 @@
 #include "platform/host/answer_feed.h"
 #include "platform/host/held_signal.h"
 #include "platform/host/host_io.h"
+#include "platform/host/output_relay.h"
 
 namespace {
 TerminalHandover g_handover;  // none: standard output is no terminal drawn on
@@ -25,7 +26,7 @@ TerminalHandover g_handover;  // none: standard output is no terminal drawn on
 // It starts in dir_fd when that is not -1, and reads and writes the answer
 // feed's pipes when feed is given. 0, or the errno of the failure to start it.
 int start_program(const std::string& file, char** argv, const ChildOptions& options, const AnswerFeed* feed,
-                  pid_t& pid) {
+                  const OutputRelay* relay, pid_t& pid) {
   int dir_fd = options.dir_fd;
   int report[2];  // the child's errno, when it could not run the program
   if (pipe2(report, O_CLOEXEC) != 0) return errno;
@@ -58,6 +59,7 @@ int start_program(const std::string& file, char** argv, const ChildOptions& opti
     if (dir_fd >= 0 && fchdir(dir_fd) != 0) err = errno;
     if (!err && feed && (dup2(feed->program_in, STDIN_FILENO) < 0 || dup2(feed->program_out, STDOUT_FILENO) < 0))
       err = errno;
+    if (!err && relay && dup2(relay->program_out, STDOUT_FILENO) < 0) err = errno;
     for (auto [from, to] : {std::pair{options.in_fd, STDIN_FILENO}, std::pair{options.out_fd, STDOUT_FILENO},
                             std::pair{options.err_fd, STDERR_FILENO}})
       if (!err && from >= 0 && dup2(from, to) < 0) err = errno;
@@ -118,11 +120,17 @@ ChildResult run_child(const std::string& file, const std::vector<std::string>& a
   // the directory and the answer pipes, when asked for
   AnswerFeed feed;
   bool feeding = options.feed_answers && !isatty(STDIN_FILENO) && answer_feed_open(feed);
+  // a watched output on the terminal: through a pseudo-terminal of its own
+  OutputRelay relay;
+  bool relaying = options.watch && !feeding && handed && isatty(STDOUT_FILENO) && output_relay_open(relay);
   pid_t pid = 0;
   int rc = termination_signal() ? ECANCELED
-                         : start_program(file, argv.data(), options, feeding ? &feed : nullptr, pid);
+                                : start_program(file, argv.data(), options, feeding ? &feed : nullptr,
+                                                relaying ? &relay : nullptr, pid);
   if (feeding) feed.known = options.known_questions;
+  if (feeding) feed.watch = options.watch;
   if (feeding) answer_feed_started(feed);  // only our ends stay open here
+  if (relaying) output_relay_started(relay);
   if (rc != 0) {
     r.spawn_errno = rc;
     r.started = rc == ECANCELED;  // asked to end before it began: it counts as ended by the signal
@@ -134,6 +142,7 @@ ChildResult run_child(const std::string& file, const std::vector<std::string>& a
     r.started = true;
     pass_held_signals_to(pid);
     if (feeding) answer_feed_run(feed);  // until the program's output ends
+    if (relaying) output_relay_run(relay, *options.watch);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -150,6 +159,7 @@ ChildResult run_child(const std::string& file, const std::vector<std::string>& a
     }
   }
   if (feeding) answer_feed_close(feed);
+  if (relaying) output_relay_close(relay);
   sigaction(SIGINT, &old_int, nullptr);
   sigaction(SIGQUIT, &old_quit, nullptr);
   // SIGTERM, SIGHUP and SIGPIPE stay held from here on: one that comes just after

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/output_watch.h"
+
 struct ChildResult {
   bool started = false;
   int exit_code = 0;  // a program killed by a signal counts as 2
@@ -29,6 +31,12 @@ struct ChildOptions {
   int in_fd = -1;
   int out_fd = -1;
   int err_fd = -1;
+  // The program's standard output passes through this watch: with
+  // feed_answers through the answer pipes; with the terminal handed over,
+  // through a pseudo-terminal of its own (its output is then exactly what
+  // it would have written to the terminal, which still is its standard
+  // input and error).
+  const OutputWatch* watch = nullptr;
 };
 
 // file is looked up on PATH; argv[0] is file. A SIGTERM, SIGHUP or SIGPIPE

@@ -137,6 +137,8 @@ struct Walk {
       }
       if (type == DT_REG) {
         if (faccessat(fd, name, R_OK, access_flags) == 0) {
+          // the totals are of what arj stores: a file it leaves out is no part of them
+          if (!patterns.empty() && arj_excludes(patterns, rel.empty() ? std::string(name) : rel + "/" + name)) return;
           g_files.fetch_add(1, std::memory_order_relaxed);
           struct stat st {};
           if (count_bytes && fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0)

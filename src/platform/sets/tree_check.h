@@ -80,7 +80,7 @@ void tree_check_begin(const std::string& host_dir, const std::vector<std::string
 TreeCheck tree_check_end();
 
 // What the check that runs (or ran last) has counted so far: the readable
-// regular files below the directory (exclusions not looked at), and their bytes (counted only beside arj, where a
+// regular files below the directory that no pattern leaves out, and their bytes (counted only beside arj, where a
 // core of its own pays for it); whole once the walk has ended. Readable
 // from any thread at any time: the progress line reads it while arj runs.
 struct TreeTotals {
