@@ -7,22 +7,23 @@
 #include "needs_arj.h"
 #include "platform/arj/arj_rules.h"
 #include "platform/host/answer_feed.h"
+#include "platform/host/question_line.h"
 #include "test_support.h"
 
 // What counts as arj asking: its own questions at once, any other line
 // that stops on "? " only once the output has settled there.
 TEST(AnswerFeed, QuestionsAreLinesThatStopOnAQuestionMark) {
-  EXPECT_TRUE(answer_feed_is_question("\aOK to process next volume (1)? ", false, &arj_question_words()));
-  EXPECT_TRUE(answer_feed_is_question("/h/CV30/A.TXT   exists, Overwrite? ", false, &arj_question_words()));
-  EXPECT_TRUE(answer_feed_is_question("\aYes, No, or Quit? ", false, &arj_question_words()));
-  EXPECT_FALSE(answer_feed_is_question("Something else? ", false, &arj_question_words()));
-  EXPECT_TRUE(answer_feed_is_question("Something else? ", true, &arj_question_words()));
-  EXPECT_FALSE(answer_feed_is_question("Extracting WHY?.TXT   to ./WHY?.TXT  ....", true, &arj_question_words()));
-  EXPECT_FALSE(answer_feed_is_question("", true, &arj_question_words()));
-  EXPECT_FALSE(answer_feed_is_question("OK to process next volume (1)", true, &arj_question_words()));
+  EXPECT_TRUE(is_question_line("\aOK to process next volume (1)? ", false, &arj_question_words()));
+  EXPECT_TRUE(is_question_line("/h/CV30/A.TXT   exists, Overwrite? ", false, &arj_question_words()));
+  EXPECT_TRUE(is_question_line("\aYes, No, or Quit? ", false, &arj_question_words()));
+  EXPECT_FALSE(is_question_line("Something else? ", false, &arj_question_words()));
+  EXPECT_TRUE(is_question_line("Something else? ", true, &arj_question_words()));
+  EXPECT_FALSE(is_question_line("Extracting WHY?.TXT   to ./WHY?.TXT  ....", true, &arj_question_words()));
+  EXPECT_FALSE(is_question_line("", true, &arj_question_words()));
+  EXPECT_FALSE(is_question_line("OK to process next volume (1)", true, &arj_question_words()));
   // without the program's own words a question is known only once settled
-  EXPECT_FALSE(answer_feed_is_question("\aOK to process next volume (1)? ", false, nullptr));
-  EXPECT_TRUE(answer_feed_is_question("\aOK to process next volume (1)? ", true, nullptr));
+  EXPECT_FALSE(is_question_line("\aOK to process next volume (1)? ", false, nullptr));
+  EXPECT_TRUE(is_question_line("\aOK to process next volume (1)? ", true, nullptr));
 }
 
 // A backup run and then a restore run, both fed by one piped input: arj

@@ -117,12 +117,24 @@ line=$(sed -n 14p "$WORK/arj")
 # every arj line below row 19
 first=$(grep -nE "ARJ32|Creating archive|Adding|Volume" "$WORK/arj" | head -1 | cut -d: -f1)
 [ -n "$first" ] && [ "$first" -ge 20 ] || fail "arj's output starts on row ${first:-none}: $(cat "$WORK/arj")"
+# ... and in the screen's columns: the margin on its left stays blank, and
+# arj's lines start in the screen's first column (the pane's 11th)
+for ((r = 20; r <= 27; r++)); do
+  l=$(sed -n "${r}p" "$WORK/arj")
+  [ "${l:0:10}" = "          " ] || [ -z "$l" ] || fail "arj's row $r is not inside the screen's columns: $l"
+done
+grep -qE "^          (Creating archive|Adding)" "$WORK/arj" || fail "no line of arj's starts in the screen's first column: $(cat "$WORK/arj")"
 passed=$((passed + 1))
-cp "$WORK/arj" /tmp/scr/arj.txt
 for ((i = 0; i < 5; i++)); do
   pane | grep -qF "OK to process next volume" || break
   keys y Enter
   sleep 1
+  # after an answer too (the terminal's echo of Enter ends at its first column)
+  pane > "$WORK/arj"
+  for ((r = 20; r <= 27; r++)); do
+    l=$(sed -n "${r}p" "$WORK/arj")
+    [ "${l:0:10}" = "          " ] || [ -z "$l" ] || fail "after answer $((i + 1)), arj's row $r is not inside the screen's columns: $l"
+  done
 done
 wait_for "Press any key to continue" 60
 [ -f "$A/keepsake.000" ] || fail "no archive"

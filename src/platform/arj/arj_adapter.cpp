@@ -13,6 +13,8 @@
 
 #include "platform/arj/arj_rules.h"
 #include "platform/arj/exclusion_list.h"
+#include "platform/console/console.h"
+#include "platform/console/terminal.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/drives.h"
 #include "platform/host/host_io.h"
@@ -174,6 +176,8 @@ ChildResult run_archiver(std::vector<std::string> host_args, int stage_fd, const
                          const OutputWatch* watch) {
   ChildOptions options;
   options.watch = watch;
+  options.line_start = terminal_line_start();  // arj's lines move with a centred screen
+  options.line_width = kScreenCols;
   options.feed_answers = true;
   options.known_questions = &arj_question_words();
   if (stage_fd >= 0) {

@@ -321,6 +321,16 @@ void print_final_screen_text() {
   std::fflush(stdout);
 }
 
+std::string terminal_line_start() {
+  int left = render_left();
+  if (!terminal_drawing() || left <= 0) return "";
+  const Terminfo& t = g_terminal.info;
+  if (!t.cuf.empty()) return terminfo_expand(t.cuf, {left});
+  std::string s;
+  for (int i = 0; i < left; ++i) s += t.cuf1;
+  return s;
+}
+
 void terminal_hand_over() {
   if (!terminal_drawing()) {
     std::fflush(stdout);
@@ -328,7 +338,7 @@ void terminal_hand_over() {
   }
   present_screen();
   std::string s = region(cursor_row() + render_top(), kScreenRows + render_top());
-  s += screen_cup(cursor_row(), cursor_column());
+  s += cup(cursor_row() + render_top(), cursor_column() + render_left());  // its lines start in the screen's columns
   s += sgr_for(current_attribute()) + acs_off() + user_modes();
   write_out(s.data(), s.size());
   g_handed_over = 1;

@@ -28,6 +28,10 @@ void print_final_screen_text();
 // While a program started by the command interpreter runs it owns the
 // terminal; the rows above the cursor stay in view.
 void terminal_hand_over();
+// What moves the cursor from the start of a line of the terminal to the
+// screen's first column, for a program's output while it has the
+// terminal: "" where the screen sits at the terminal's left edge.
+std::string terminal_line_start();
 void terminal_take_back();
 // Meanwhile: rows first to last as the console holds them now, the
 // program's cursor and colours put back afterwards; nothing where the

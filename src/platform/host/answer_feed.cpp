@@ -12,6 +12,7 @@
 #include "platform/host/held_signal.h"
 #include "platform/host/host_io.h"
 #include "platform/host/output_relay.h"
+#include "platform/host/question_line.h"
 #include "platform/host/stdin_line.h"
 
 namespace {
@@ -53,19 +54,6 @@ bool read_answer(std::string& line, int from_program, bool& program_moved) {
   return false;
 }
 }  // namespace
-
-bool answer_feed_is_question(const std::string& tail, bool settled, const std::vector<std::string>* known) {
-  std::string t;
-  for (char c : tail)
-    if (c != '\a') t += c;
-  if (t.size() < 2 || t.compare(t.size() - 2, 2, "? ") != 0) return false;
-  // the program's own questions are known by their words; any other line
-  // that stops on "? " counts once the output has settled on it
-  if (known)
-    for (const std::string& words : *known)
-      if (t.find(words) != std::string::npos) return true;
-  return settled;
-}
 
 bool answer_feed_open(AnswerFeed& feed) {
   int in[2], out[2];
@@ -134,7 +122,7 @@ void answer_feed_run(AnswerFeed& feed) {
       whole = watch_show(*feed.watch, std::string_view(buf, static_cast<size_t>(got)), next);
       watch_due = next < 0 ? -1 : now_ms() + next;
     } else {
-      whole = write_all(STDOUT_FILENO, buf, static_cast<size_t>(got)) == static_cast<size_t>(got);
+      whole = show_output(std::string_view(buf, static_cast<size_t>(got)));
     }
     if (!whole && errno == EPIPE && !broken_pipe) {
       broken_pipe = true;
@@ -147,10 +135,10 @@ void answer_feed_run(AnswerFeed& feed) {
     if (nl != std::string_view::npos) tail.clear();
     tail.append(nl == std::string_view::npos ? chunk : chunk.substr(nl + 1));
     if (tail.size() > 1024) tail.erase(0, tail.size() - 1024);
-    asked = answer_feed_is_question(tail, true, feed.known);
+    asked = is_question_line(tail, true, feed.known);
     // a question is answered once no more output follows it at once; an
     // unknown one after a tenth of a second
-    if (asked) answer_due = now_ms() + (answer_feed_is_question(tail, false, feed.known) ? 0 : 100);
+    if (asked) answer_due = now_ms() + (is_question_line(tail, false, feed.known) ? 0 : 100);
   }
   if (feed.watch) watch_ended(*feed.watch);
   sigaction(SIGPIPE, &old, nullptr);

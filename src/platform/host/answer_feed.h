@@ -32,7 +32,3 @@ void answer_feed_started(AnswerFeed& feed);
 // for a line ends the feeding (the program has been told to end).
 void answer_feed_run(AnswerFeed& feed);
 void answer_feed_close(AnswerFeed& feed);
-// Whether output that stopped with this text after its last line end is a
-// question waiting for its answer; settled: nothing more came meanwhile;
-// known: the words the program's own questions hold (or none).
-bool answer_feed_is_question(const std::string& tail, bool settled, const std::vector<std::string>* known);

@@ -122,7 +122,16 @@ ChildResult run_child(const std::string& file, const std::vector<std::string>& a
   bool feeding = options.feed_answers && !isatty(STDIN_FILENO) && answer_feed_open(feed);
   // a watched output on the terminal: through a pseudo-terminal of its own
   OutputRelay relay;
-  bool relaying = options.watch && !feeding && handed && isatty(STDOUT_FILENO) && output_relay_open(relay);
+  bool on_terminal = handed && isatty(STDOUT_FILENO);
+  bool relaying = (options.watch || !options.line_start.empty()) && !feeding && on_terminal && output_relay_open(relay);
+  static const OutputWatch kAsItIs = {
+      [](std::string_view piece, std::string& shown) { shown.append(piece); },
+      [](bool, std::string&) { return -1; },
+      [](std::string&) {},
+  };
+  const OutputWatch& watch = options.watch ? *options.watch : kAsItIs;
+  shown_line_start(on_terminal ? options.line_start : std::string(), options.line_width,
+                   feeding ? nullptr : options.known_questions);
   pid_t pid = 0;
   int rc = termination_signal() ? ECANCELED
                                 : start_program(file, argv.data(), options, feeding ? &feed : nullptr,
@@ -142,7 +151,7 @@ ChildResult run_child(const std::string& file, const std::vector<std::string>& a
     r.started = true;
     pass_held_signals_to(pid);
     if (feeding) answer_feed_run(feed);  // until the program's output ends
-    if (relaying) output_relay_run(relay, *options.watch);
+    if (relaying) output_relay_run(relay, watch);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -160,6 +169,7 @@ ChildResult run_child(const std::string& file, const std::vector<std::string>& a
   }
   if (feeding) answer_feed_close(feed);
   if (relaying) output_relay_close(relay);
+  shown_line_start("");
   sigaction(SIGINT, &old_int, nullptr);
   sigaction(SIGQUIT, &old_quit, nullptr);
   // SIGTERM, SIGHUP and SIGPIPE stay held from here on: one that comes just after

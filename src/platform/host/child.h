@@ -37,6 +37,11 @@ struct ChildOptions {
   // it would have written to the terminal, which still is its standard
   // input and error).
   const OutputWatch* watch = nullptr;
+  // Put after each line end of the program's output on its way to a
+  // terminal (the move that keeps its lines inside a screen drawn away
+  // from the terminal's left edge); "" for none.
+  std::string line_start;
+  int line_width = 0;  // ... and where a line of it goes on at the next line's start
 };
 
 // file is looked up on PATH; argv[0] is file. A SIGTERM, SIGHUP or SIGPIPE

@@ -10,8 +10,10 @@
 #include <cerrno>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "platform/host/host_io.h"
+#include "platform/host/question_line.h"
 
 namespace {
 constexpr long kGatherNs = 8 * 1000 * 1000;  // 8 ms: at most 125 wakings a second while it writes
@@ -21,10 +23,75 @@ void close_fd(int& fd) {
   fd = -1;
 }
 
-bool show(const std::string& shown) {
-  return shown.empty() || write_all(STDOUT_FILENO, shown.data(), shown.size()) == shown.size();
-}
+// Where the output's lines start and end on the terminal, and how far the
+// cursor is along the line (escape sequences take no room; ESC 7 and ESC 8
+// save and put back the cursor, and its column with it).
+struct LineShift {
+  std::string start;
+  int width = 0;
+  const std::vector<std::string>* questions = nullptr;
+  std::string line;  // the text of the line so far
+  int column = 0, saved = 0;
+  enum { text, escape, sequence } state = text;
+};
+LineShift g_shift;
+
+bool show(const std::string& shown) { return show_output(shown); }
 }  // namespace
+
+void shown_line_start(const std::string& start, int width, const std::vector<std::string>* questions) {
+  g_shift = LineShift{};
+  g_shift.start = start;
+  g_shift.width = width;
+  g_shift.questions = questions;
+}
+
+bool show_output(std::string_view out) {
+  if (out.empty()) return true;
+  LineShift& s = g_shift;
+  if (s.start.empty()) return write_all(STDOUT_FILENO, out.data(), out.size()) == out.size();
+  std::string moved;
+  moved.reserve(out.size() + 64);
+  // a question left open, and now the program writes on: its answer was
+  // typed on the terminal, whose echo of Enter went to the terminal's
+  // first column, not the screen's
+  auto first = static_cast<unsigned char>(out[0]);
+  if (s.column > 0 && s.state == LineShift::text && (first >= 0x20 || first == '\r' || first == '\n') &&
+      is_question_line(s.line, false, s.questions)) {
+    moved += s.start;
+    s.column = 0;
+    s.line.clear();
+  }
+  for (char c : out) {
+    auto u = static_cast<unsigned char>(c);
+    if (s.state == LineShift::escape) {
+      s.state = c == '[' ? LineShift::sequence : LineShift::text;
+      if (c == '7') s.saved = s.column;
+      if (c == '8') s.column = s.saved;
+    } else if (s.state == LineShift::sequence) {
+      if (u >= 0x40 && u <= 0x7e) s.state = LineShift::text;
+    } else if (c == '\x1b') {
+      s.state = LineShift::escape;
+    } else if (c == '\n' || c == '\r') {
+      moved += c;
+      moved += s.start;
+      s.column = 0;
+      s.line.clear();
+      continue;
+    } else if (c == '\b') {
+      if (s.column > 0) --s.column;
+    } else if (u >= 0x20 && (u < 0x80 || u >= 0xc0)) {  // a character's first byte
+      if (s.width > 0 && s.column == s.width) {  // the line goes on at the screen's edge, as it would on a terminal its width
+        moved += "\r\n" + s.start;
+        s.column = 0;
+      }
+      ++s.column;
+    }
+    if (s.state == LineShift::text && u >= 0x20 && s.line.size() < 256) s.line += c;
+    moved += c;
+  }
+  return write_all(STDOUT_FILENO, moved.data(), moved.size()) == moved.size();
+}
 
 bool watch_show(const OutputWatch& watch, std::string_view piece, int& next_ms) {
   std::string shown;

@@ -3,7 +3,9 @@
 // it writes just as it would to the terminal itself), or from the answer
 // feed's pipe.
 #pragma once
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/host/output_watch.h"
 
@@ -22,6 +24,15 @@ void output_relay_started(OutputRelay& relay);
 // the output ends (the program and all it started have closed it).
 void output_relay_run(OutputRelay& relay, const OutputWatch& watch);
 void output_relay_close(OutputRelay& relay);
+
+// What is put after each line end ('\n' or '\r') of what is shown from
+// here on, and the width at which a longer line goes on at the next line's
+// start; "" for nothing. questions: the words of the program's questions,
+// answered on the terminal (after one, the line start comes again).
+void shown_line_start(const std::string& start, int width = 0, const std::vector<std::string>* questions = nullptr);
+// Output onto standard output as it is shown: with the line start after
+// each line end; false when standard output took less than all.
+bool show_output(std::string_view out);
 
 // One piece of output through the watch onto standard output; false when
 // standard output took less than all (errno says why). next_ms: when the
