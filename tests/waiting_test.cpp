@@ -91,3 +91,36 @@ TEST(Waiting, TheAnswerFeedWakesOncePerWrite) {
   EXPECT_LE(sleeps, writes + 4) << "the feed woke " << sleeps << " times";
   std::cout << "[ figures  ] answer feed: " << sleeps << " sleeps for " << writes << " writes and 500 ms\n";
 }
+
+// A writer as fast as arj adding small files (a few bytes a write, without
+// a pause): its output gathers between wakings, which come at most about
+// twice in each 8 ms, not once for each write.
+TEST(Waiting, TheAnswerFeedGathersAFastWriter) {
+  AnswerFeed feed;
+  ASSERT_TRUE(answer_feed_open(feed));
+  int program_out = feed.program_out;
+  feed.program_out = -1;
+  close(feed.program_in);
+  feed.program_in = -1;
+  long sleeps = -1;
+  std::thread runner([&] {
+    long before = own_sleeps();
+    answer_feed_run(feed);
+    sleeps = own_sleeps() - before;
+  });
+  pause_ms(100);
+  const int writes = 4000;
+  auto began = std::chrono::steady_clock::now();
+  for (int i = 0; i < writes; ++i) {
+    ASSERT_EQ(write(program_out, "\r", 1), 1);
+    if (i % 8 == 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+  long ms = static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count());
+  close(program_out);
+  runner.join();
+  answer_feed_close(feed);
+  ASSERT_GE(sleeps, 0);
+  EXPECT_LE(sleeps, 2 * (ms / 8 + 1) + 6) << "the feed woke " << sleeps << " times in " << ms << " ms";
+  std::cout << "[ figures  ] answer feed: " << sleeps << " sleeps for " << writes << " writes in " << ms << " ms\n";
+}

@@ -16,6 +16,8 @@
 #include "platform/host/stdin_line.h"
 
 namespace {
+constexpr long kGatherMs = 8;  // at most about 125 wakings a second while it writes fast
+
 void close_fd(int& fd) {
   if (fd >= 0) close(fd);
   fd = -1;
@@ -63,6 +65,7 @@ bool answer_feed_open(AnswerFeed& feed) {
     close(in[1]);
     return false;
   }
+  fcntl(out[1], F_SETPIPE_SZ, 1 << 20);  // room for what it writes while the output gathers (where allowed)
   feed = AnswerFeed{in[0], in[1], out[1], out[0], 0, nullptr, nullptr};
   return true;
 }
@@ -85,6 +88,7 @@ void answer_feed_run(AnswerFeed& feed) {
   // takes all its output there is, in one read
   long long watch_due = -1;  // when the watch wants its call
   long long answer_due = -1;  // when a question is answered
+  long long last_output = -1000;  // when its output last woke the feed
   for (bool asked = false;;) {
     struct pollfd p {feed.from_program, POLLIN, 0};
     int n = poll(&p, 1, wait_until(asked ? answer_due : -1, watch_due));
@@ -139,6 +143,17 @@ void answer_feed_run(AnswerFeed& feed) {
     // a question is answered once no more output follows it at once; an
     // unknown one after a tenth of a second
     if (asked) answer_due = now_ms() + (is_question_line(tail, false, feed.known) ? 0 : 100);
+    // arj writes a few bytes at a time: while it writes fast (its output
+    // came again within a moment) and waits for no answer, what it writes
+    // next gathers in the pipe for a moment, and one waking takes it all (a
+    // signal ends the moment at once); output that comes now and then
+    // wakes the feed once for each write
+    long long now = now_ms();
+    if (!asked && now - last_output < kGatherMs) {
+      timespec gather{0, kGatherMs * 1000 * 1000};
+      nanosleep(&gather, nullptr);
+    }
+    last_output = now;
   }
   if (feed.watch) watch_ended(*feed.watch);
   sigaction(SIGPIPE, &old, nullptr);
