@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -298,17 +299,39 @@ TEST_F(MediaJob, AKillDuringEachCopyOutLeavesEveryImageOldOrNew) {
   for (const auto& i : imgs) old.push_back(read_file(i));
   random_file(root / "c/CV30/DATA.DAT", 800 * 1000, 12);  // the new set differs
 
+  // The sweep: a kill at the n-th such call, n = 1, 2, ... until a run
+  // makes fewer than n of them (how many a run makes is read from its own
+  // trace of this very binary: the processes it starts, the calls a signal
+  // interrupts and a sanitizer's runtime make it vary). Every run before
+  // that is killed. The leak check at the end does not work under ptrace,
+  // and says so by failing the run: it is left out of these.
+  const std::string trace = root / "trace";
+  auto calls_made = [&](const std::string& call) {
+    int made = 0;
+    std::istringstream lines(read_file(trace));
+    for (std::string line; std::getline(lines, line);) made += line.rfind(call + "(", 0) == 0;
+    return made;
+  };
   int killed_runs = 0;
-  for (const char* call : {"copy_file_range", "rename", "wait4"}) {
+  for (const std::string call : {"copy_file_range", "rename", "wait4"}) {
     for (int n = 1;; ++n) {
-      SCOPED_TRACE(std::string(call) + " #" + std::to_string(n));
+      SCOPED_TRACE(call + " #" + std::to_string(n));
+      ASSERT_LT(n, 200);
       for (size_t k = 0; k < imgs.size(); ++k) write_file(imgs[k], old[k]);
-      std::string env = "strace -o /dev/null -e trace=" + std::string(call) + " -e inject=" + call +
-                        ":signal=SIGKILL:when=" + std::to_string(n);
+      std::string env = "ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0 strace -o " + trace + " -e trace=" + call +
+                        " -e inject=" + call + ":signal=SIGKILL:when=" + std::to_string(n);
       int status = backup(root, drive_options(imgs), &out, "Y\\ny\\ny\\n", "360", env);
-      if (status == 0) break;  // ran past the last such call
+      if (status != 128 + SIGKILL) {
+        ASSERT_EQ(status, 0) << "neither killed nor a success:\n" << out;
+        ASSERT_LT(calls_made(call), n) << "not killed at that call:\n" << out;
+        // the backup copies the three volumes out, one call or more each
+        if (call == "copy_file_range") {
+          EXPECT_GE(n, 4);
+        }
+        ASSERT_GT(n, 1) << call << " never made";
+        break;
+      }
       ++killed_runs;
-      ASSERT_LT(n, 200) << out;
       // the staged volumes, where the kill left them
       std::string staged;
       for (const auto& e : std::filesystem::directory_iterator(root / "c"))

@@ -574,8 +574,9 @@ class InspectCost : public HeadlessTest {
     ASSERT_TRUE(fs::exists(root / "a/keepsake.000"));
     ASSERT_FALSE(fs::exists(root / "a/keepsake.001"));
     trace = root / "trace";
-    ASSERT_EQ(shell("strace -f -qq -y -e trace=pread64,write -o " + trace + " " + KEEPSAKE_BINARY + drives +
-                    " --list A >" + (root / "listing") + " 2>&1"),
+    // (the leak check does not work under ptrace: left out of the traced run)
+    ASSERT_EQ(shell("ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0 strace -f -qq -y -e trace=pread64,write -o " + trace +
+                    " " + KEEPSAKE_BINARY + drives + " --list A >" + (root / "listing") + " 2>&1"),
               0)
         << read_file(root / "listing");
     listing = read_file(root / "listing");
@@ -619,7 +620,10 @@ TEST_F(InspectTest, ArjGetsTheLineModuleAndKeepsTheUsersPreload) {
   chmod((bin + "/arj").c_str(), 0755);
   std::string user = "/lib/x86_64-linux-gnu/libm.so.6";
   if (!fs::exists(user)) GTEST_SKIP() << user << " is not there to preload";
-  keepsake("--check A", "/dev/null", "PATH=" + bin + ":$PATH LD_PRELOAD=" + user);
+  // (AddressSanitizer's runtime, where the program has it, must come first
+  // among the libraries loaded, and would stop at the user's preload)
+  keepsake("--check A", "/dev/null",
+           "PATH=" + bin + ":$PATH ASAN_OPTIONS=${ASAN_OPTIONS:-}:verify_asan_link_order=0 LD_PRELOAD=" + user);
   std::string module = fs::canonical(fs::path(KEEPSAKE_BINARY).parent_path()).string() + "/keepsake-arj-lines.so";
   EXPECT_EQ(read_file(seen), module + ":" + user);
   keepsake("--check A", "/dev/null", "PATH=" + bin + ":$PATH");

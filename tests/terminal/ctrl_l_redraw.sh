@@ -9,17 +9,30 @@ mkdir -p "$C/CV30" "$A"
 start_pane "cd $C; $KEEPSAKE --drive C=$C --drive A=$A; sleep 60"
 tty=$(T display-message -p -t main '#{pane_tty}')
 passed=0
-# scribble over the pane as another program would, then Ctrl-L
+# the pane, the title's key bar taken in either step of its animation
+# (its marks alternate between ! and an inverted !)
+still() { pane | sed 's/\xc2\xa1/!/g'; }
+# until the screen has stood still for a moment: all of it drawn
+settle() {
+  local deadline=$((SECONDS + 20))
+  still > "$WORK/before"
+  while sleep 0.3; still > "$WORK/again"; ! cmp -s "$WORK/before" "$WORK/again"; do
+    [ $SECONDS -lt $deadline ] || fail "$1: the screen never stood still"
+    mv "$WORK/again" "$WORK/before"
+  done
+}
+# scribble over the pane as another program would, then Ctrl-L: the
+# screen comes back as it was, scribble gone
 check_redraw() {
-  sleep 0.3
-  pane > "$WORK/before"
+  settle "$1"
   printf '\033[2J\033[5;5Hanother program wrote here\033[20;1Hand here' > "$tty"
-  sleep 0.3
-  pane | grep -qF "another program wrote here" || fail "$1: the scribble did not show"
+  wait_for "another program wrote here"
   keys C-l
-  sleep 0.5
-  pane > "$WORK/after"
-  diff -u "$WORK/before" "$WORK/after" > "$WORK/diff" || fail "$1: not redrawn: $(cat "$WORK/diff")"
+  local deadline=$((SECONDS + 20))
+  until still > "$WORK/after"; cmp -s "$WORK/before" "$WORK/after"; do
+    [ $SECONDS -lt $deadline ] || fail "$1: not redrawn: $(diff -u "$WORK/before" "$WORK/after")"
+    sleep 0.1
+  done
   passed=$((passed + 1))
 }
 wait_for "Press any key to continue"

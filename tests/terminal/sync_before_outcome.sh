@@ -91,7 +91,8 @@ T kill-server
 # a restore into a directory it makes: the new name is flushed in its
 # parent before arj writes anything into it
 rm -f "$trace"
-(cd "$C" && strace -f -y -o "$trace" -e trace=mkdir,fsync,fdatasync,syncfs,execve "$KEEPSAKE" --drive "C=$C" --drive "A=$A" \
+# (the leak check does not work under ptrace: left out of the traced run)
+(cd "$C" && ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0 strace -f -y -o "$trace" -e trace=mkdir,fsync,fdatasync,syncfs,execve "$KEEPSAKE" --drive "C=$C" --drive "A=$A" \
   --yes --restore A 'C:\FRESH' </dev/null >/dev/null 2>"$WORK/err") || fail "restore into C:\FRESH: $(cat "$WORK/err")"
 made=$(grep -n -E "mkdir\(\"$C/FRESH\"" "$trace" | head -1 | cut -d: -f1) || true
 [ -n "$made" ] || fail "C:\FRESH was not made: $(grep mkdir "$trace")"

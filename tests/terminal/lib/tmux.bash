@@ -24,9 +24,29 @@ export TMUX_TMPDIR=$WORK
 # the targets are plain directories standing for floppy drives: arj asks at
 # each volume, as on removable media (a fixed-disk test unsets it)
 export KEEPSAKE_REMOVABLE=AB
+# whether a process of session $1 is still there (a pane's processes are
+# its session: tmux starts each pane's command as a session's leader)
+session_alive() {
+  local f rest
+  for f in /proc/[0-9]*/stat; do
+    read -r rest 2>/dev/null <"$f" || continue
+    rest=${rest##*) }  # past the command's name: state ppid pgrp session
+    read -r _ _ _ sid _ <<<"$rest"
+    [ "$sid" = "$1" ] && return 0
+  done
+  return 1
+}
+# the servers go, and WORK once every pane's programs have ended (a program
+# hung up by the server's end may still be writing in WORK as it ends)
 cleanup() {
-  local i
-  for ((i = 0; i <= PANES; i++)); do tmux -L "keepsake-test-$$-$i" kill-server 2>/dev/null || true; done
+  local i s sessions=() deadline=$((SECONDS + 60))
+  for ((i = 0; i <= PANES; i++)); do
+    sessions+=($(tmux -L "keepsake-test-$$-$i" list-panes -a -F '#{pane_pid}' 2>/dev/null || true))
+    tmux -L "keepsake-test-$$-$i" kill-server 2>/dev/null || true
+  done
+  for s in "${sessions[@]}"; do
+    while session_alive "$s" && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
+  done
   rm -rf "$WORK"
 }
 trap cleanup EXIT
