@@ -60,6 +60,23 @@ int backup(const TempDir& root, const std::string& drive_a, std::string* out, co
                out);
 }
 
+// A tree of three 360 volumes backed up onto three images (old: what
+// each then holds), and the tree changed so that the next set differs.
+void a_set_on_three_images(const TempDir& root, unsigned seed, std::vector<std::string>& imgs,
+                           std::vector<std::string>& old) {
+  make_dirs(root / "c/UTIL");
+  make_dirs(root / "c/CV30");
+  random_file(root / "c/CV30/DATA.DAT", 800 * 1000, seed);
+  write_file(root / "c/CV30/KEEPSAKE.LOG", "");
+  write_file(root / "c/EXCLUDE.LST", "");
+  imgs = images(root, 3);
+  for (const auto& i : imgs) format_image(i);
+  std::string out;
+  ASSERT_EQ(backup(root, drive_options(imgs), &out, "Y\\ny\\ny\\n", "360"), 0) << out;
+  for (const auto& i : imgs) old.push_back(read_file(i));
+  random_file(root / "c/CV30/DATA.DAT", 800 * 1000, seed + 1);
+}
+
 // The volume name on an image, or "" when it holds none.
 std::string volume_on(const std::string& image, const std::string& name, const std::string& scratch) {
   unlink(scratch.c_str());
@@ -286,18 +303,9 @@ TEST_F(MediaJob, AKillDuringEachCopyOutLeavesEveryImageOldOrNew) {
   SKIP_WITHOUT_MTOOLS();
   if (!have("strace")) GTEST_SKIP() << "strace is not installed";
   TempDir root;
-  make_dirs(root / "c/UTIL");
-  make_dirs(root / "c/CV30");
-  random_file(root / "c/CV30/DATA.DAT", 800 * 1000, 11);  // three 360 volumes
-  write_file(root / "c/CV30/KEEPSAKE.LOG", "");
-  write_file(root / "c/EXCLUDE.LST", "");
-  auto imgs = images(root, 3);
-  for (const auto& i : imgs) format_image(i);
+  std::vector<std::string> imgs, old;
   std::string out;
-  ASSERT_EQ(backup(root, drive_options(imgs), &out, "Y\\ny\\ny\\n", "360"), 0) << out;
-  std::vector<std::string> old;
-  for (const auto& i : imgs) old.push_back(read_file(i));
-  random_file(root / "c/CV30/DATA.DAT", 800 * 1000, 12);  // the new set differs
+  ASSERT_NO_FATAL_FAILURE(a_set_on_three_images(root, 11, imgs, old));
 
   // The sweep: a kill at the n-th such call, n = 1, 2, ... until a run
   // makes fewer than n of them (how many a run makes is read from its own
@@ -373,18 +381,9 @@ TEST_F(MediaJob, EachCopyIsOnTheDiskBeforeItReplacesItsImage) {
   SKIP_WITHOUT_MTOOLS();
   if (!have("strace")) GTEST_SKIP() << "strace is not installed";
   TempDir root;
-  make_dirs(root / "c/UTIL");
-  make_dirs(root / "c/CV30");
-  random_file(root / "c/CV30/DATA.DAT", 800 * 1000, 21);  // three 360 volumes
-  write_file(root / "c/CV30/KEEPSAKE.LOG", "");
-  write_file(root / "c/EXCLUDE.LST", "");
-  auto imgs = images(root, 3);
-  for (const auto& i : imgs) format_image(i);
+  std::vector<std::string> imgs, old;
   std::string out;
-  ASSERT_EQ(backup(root, drive_options(imgs), &out, "Y\ny\ny\n", "360"), 0) << out;
-  std::vector<std::string> old;
-  for (const auto& i : imgs) old.push_back(read_file(i));
-  random_file(root / "c/CV30/DATA.DAT", 800 * 1000, 22);
+  ASSERT_NO_FATAL_FAILURE(a_set_on_three_images(root, 21, imgs, old));
 
   // keepsake alone (not its children): its flushes and renames, with paths
   // (LeakSanitizer, where it is built in, cannot run under strace)

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -64,40 +65,12 @@ TEST(Waiting, TheInspectReaderSleepsWhileArjIsSilent) {
 
 // The answer feed while the program writes now and then: its output passes
 // through whole, one waking per write, none while it is silent.
-TEST(Waiting, TheAnswerFeedWakesOncePerWrite) {
+namespace {
+// How often the answer feed slept while `program` (this test, writing
+// from here) wrote to it and then closed its output.
+long feed_sleeps_while(const std::function<void(int program_out)>& program) {
   AnswerFeed feed;
-  ASSERT_TRUE(answer_feed_open(feed));
-  int program_out = feed.program_out;
-  feed.program_out = -1;  // the "program" is this test, writing from here
-  close(feed.program_in);
-  feed.program_in = -1;
-  long sleeps = -1;
-  std::thread runner([&] {
-    long before = own_sleeps();
-    answer_feed_run(feed);
-    sleeps = own_sleeps() - before;
-  });
-  pause_ms(300);
-  const int writes = 20;
-  for (int i = 0; i < writes; ++i) {
-    ASSERT_EQ(write(program_out, ".", 1), 1);
-    pause_ms(10);
-  }
-  close(program_out);
-  runner.join();
-  answer_feed_close(feed);
-  std::cout << "\n";
-  ASSERT_GE(sleeps, 0);
-  EXPECT_LE(sleeps, writes + 4) << "the feed woke " << sleeps << " times";
-  std::cout << "[ figures  ] answer feed: " << sleeps << " sleeps for " << writes << " writes and 500 ms\n";
-}
-
-// A writer as fast as arj adding small files (a few bytes a write, without
-// a pause): its output gathers between wakings, which come at most about
-// twice in each 8 ms, not once for each write.
-TEST(Waiting, TheAnswerFeedGathersAFastWriter) {
-  AnswerFeed feed;
-  ASSERT_TRUE(answer_feed_open(feed));
+  if (!answer_feed_open(feed)) return -1;
   int program_out = feed.program_out;
   feed.program_out = -1;
   close(feed.program_in);
@@ -108,18 +81,45 @@ TEST(Waiting, TheAnswerFeedGathersAFastWriter) {
     answer_feed_run(feed);
     sleeps = own_sleeps() - before;
   });
-  pause_ms(100);
-  const int writes = 4000;
-  auto began = std::chrono::steady_clock::now();
-  for (int i = 0; i < writes; ++i) {
-    ASSERT_EQ(write(program_out, "\r", 1), 1);
-    if (i % 8 == 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
-  }
-  long ms = static_cast<long>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count());
+  program(program_out);
   close(program_out);
   runner.join();
   answer_feed_close(feed);
+  return sleeps;
+}
+}  // namespace
+
+TEST(Waiting, TheAnswerFeedWakesOncePerWrite) {
+  const int writes = 20;
+  long sleeps = feed_sleeps_while([&](int program_out) {
+    pause_ms(300);
+    for (int i = 0; i < writes; ++i) {
+      ASSERT_EQ(write(program_out, ".", 1), 1);
+      pause_ms(10);
+    }
+  });
+  std::cout << "\n";
+  ASSERT_GE(sleeps, 0);
+  EXPECT_LE(sleeps, writes + 4) << "the feed woke " << sleeps << " times";
+  std::cout << "[ figures  ] answer feed: " << sleeps << " sleeps for " << writes << " writes and 500 ms\n";
+}
+
+// A writer as fast as arj adding small files (a few bytes a write, without
+// a pause): its output gathers between wakings, which come at most about
+// twice in each 8 ms, not once for each write.
+TEST(Waiting, TheAnswerFeedGathersAFastWriter) {
+  const int writes = 4000;
+  long ms = 0;
+  long sleeps = feed_sleeps_while([&](int program_out) {
+    pause_ms(100);
+    auto began = std::chrono::steady_clock::now();
+    for (int i = 0; i < writes; ++i) {
+      ASSERT_EQ(write(program_out, "\r", 1), 1);
+      if (i % 8 == 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    ms = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count());
+  });
   ASSERT_GE(sleeps, 0);
   EXPECT_LE(sleeps, 2 * (ms / 8 + 1) + 6) << "the feed woke " << sleeps << " times in " << ms << " ms";
   std::cout << "[ figures  ] answer feed: " << sleeps << " sleeps for " << writes << " writes in " << ms << " ms\n";
