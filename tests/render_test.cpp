@@ -405,6 +405,29 @@ TEST_F(Render, EveryFrameSequenceShowsExactlyItsFrames) {
   }
 }
 
+namespace {
+// One step of random small changes to s: texts in colour `usual` or one of
+// the first `colours`, at times a whole fill, the cursor moved, and now
+// and then the state forgotten (a resize or a resume forgets what is shown).
+void random_edit(std::mt19937& rng, Screen& s, RenderState& st, unsigned usual, unsigned colours) {
+  int n = static_cast<int>(rng() % 8);
+  for (int i = 0; i < n; ++i) {
+    int r = 1 + static_cast<int>(rng() % kScreenRows), c = 1 + static_cast<int>(rng() % kScreenCols);
+    int len = 1 + static_cast<int>(rng() % (kScreenCols - c + 1));
+    bool blanks = rng() % 2;
+    std::string text;
+    for (int k = 0; k < len; ++k) text += blanks ? ' ' : static_cast<char>(rng() % 256);
+    put(s.cells, r, c, text, static_cast<uint8_t>(rng() % 3 == 0 ? rng() % colours : usual));
+  }
+  if (rng() % 50 == 0) fill(s.cells, ' ', static_cast<uint8_t>(rng() % colours));
+  s.row = 1 + static_cast<int>(rng() % kScreenRows);
+  s.col = 1 + static_cast<int>(rng() % kScreenCols);
+  s.visible = rng() % 4 != 0;
+  s.start = rng() % 2 ? 0 : 7;
+  if (rng() % 200 == 0) st = RenderState();
+}
+}  // namespace
+
 // Long runs of random small changes, cursor moves and colour changes,
 // starting over at times (a resize or a resume forgets what is shown).
 TEST_F(Render, RandomEditsStayExact) {
@@ -413,21 +436,7 @@ TEST_F(Render, RandomEditsStayExact) {
   RenderState st;
   Terminal term;
   for (int step = 0; step < 3000; ++step) {
-    int n = static_cast<int>(rng() % 8);
-    for (int i = 0; i < n; ++i) {
-      int r = 1 + static_cast<int>(rng() % kScreenRows), c = 1 + static_cast<int>(rng() % kScreenCols);
-      int len = 1 + static_cast<int>(rng() % (kScreenCols - c + 1));
-      bool blanks = rng() % 2;
-      std::string text;
-      for (int k = 0; k < len; ++k) text += blanks ? ' ' : static_cast<char>(rng() % 256);
-      put(s.cells, r, c, text, static_cast<uint8_t>(rng() % 3 == 0 ? rng() % 256 : 0x07));
-    }
-    if (rng() % 50 == 0) fill(s.cells, ' ', static_cast<uint8_t>(rng() % 256));
-    s.row = 1 + static_cast<int>(rng() % kScreenRows);
-    s.col = 1 + static_cast<int>(rng() % kScreenCols);
-    s.visible = rng() % 4 != 0;
-    s.start = rng() % 2 ? 0 : 7;
-    if (rng() % 200 == 0) st = RenderState();
+    random_edit(rng, s, st, 0x07, 256);
     Frame f = s.frame();
     term.feed(render_frame(st, f));
     term.expect_shows(f, "step " + std::to_string(step));
@@ -538,21 +547,7 @@ TEST_F(Render, CentredScreenStaysExactThroughRandomEdits) {
     term.rows = z.rows, term.cols = z.cols, term.top = z.top, term.left = z.left;
     term.row = term.col = 1;
     for (int step = 0; step < 1500; ++step) {
-      int n = static_cast<int>(rng() % 8);
-      for (int i = 0; i < n; ++i) {
-        int r = 1 + static_cast<int>(rng() % kScreenRows), c = 1 + static_cast<int>(rng() % kScreenCols);
-        int len = 1 + static_cast<int>(rng() % (kScreenCols - c + 1));
-        bool blanks = rng() % 2;
-        std::string text;
-        for (int k = 0; k < len; ++k) text += blanks ? ' ' : static_cast<char>(rng() % 256);
-        put(s.cells, r, c, text, static_cast<uint8_t>(rng() % 3 == 0 ? rng() % 128 : 0x1F));
-      }
-      if (rng() % 50 == 0) fill(s.cells, ' ', static_cast<uint8_t>(rng() % 128));
-      s.row = 1 + static_cast<int>(rng() % kScreenRows);
-      s.col = 1 + static_cast<int>(rng() % kScreenCols);
-      s.visible = rng() % 4 != 0;
-      s.start = rng() % 2 ? 0 : 7;
-      if (rng() % 200 == 0) st = RenderState();
+      random_edit(rng, s, st, 0x1F, 128);
       Frame f = s.frame();
       term.feed(render_frame(st, f));
       if (HasFatalFailure()) return;
