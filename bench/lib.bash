@@ -67,3 +67,19 @@ wait_pane() {
   T capture-pane -p -t main >&2
   return 1
 }
+
+# pin: a command prefix that runs on the same two processors (the first two
+# this shell may use), where taskset is there; both sides of a comparison
+# run under it, so that neither pays for waking an idle processor the other
+# does not
+pin_to_two_processors() {
+  pin=()
+  if command -v taskset >/dev/null 2>&1; then
+    local cpus
+    cpus=$(taskset -pc $$ 2>/dev/null | sed 's/.*: //' | tr ',' '\n' | while read -r r; do
+      if [[ $r == *-* ]]; then seq "${r%-*}" "${r#*-}"; else echo "$r"; fi
+    done | head -2 | paste -sd, -)
+    [ -n "$cpus" ] && pin=(taskset -c "$cpus")
+  fi
+  return 0
+}

@@ -18,14 +18,8 @@ mkdir -p "$root/c/CV30" "$root/c/UTIL" "$root/a"
 printf '' >"$root/c/EXCLUDE.LST"
 for ((i = 0; i < 40; i++)); do head -c 100000 /dev/urandom >"$root/c/CV30/F$i.DAT"; done
 for ((i = 0; i < 20; i++)); do echo y; done >"$WORK/answers"
-# the same two processors for both sides (the first two this shell may use)
-pin=()
-if command -v taskset >/dev/null 2>&1; then
-  cpus=$(taskset -pc $$ 2>/dev/null | sed 's/.*: //' | tr ',' '\n' | while read -r r; do
-    if [[ $r == *-* ]]; then seq "${r%-*}" "${r#*-}"; else echo "$r"; fi
-  done | head -2 | paste -sd, -)
-  [ -n "$cpus" ] && pin=(taskset -c "$cpus")
-fi
+# the same two processors for both sides
+pin_to_two_processors
 fresh_images() {
   local k
   for k in 1 2 3; do rm -f "$root/b$k.img"; mformat -C -f 1440 -i "$root/b$k.img" :: >/dev/null; done

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace {
 const size_t kMaxBasicHeader = 2600;   // arj's own limit
@@ -17,29 +18,50 @@ const size_t kWindow = 1 << 20;
 
 // A volume read through a large window: the headers lie close together,
 // and a read of each would cost more than what it reads.
+// The window's memory, kept for the next volume read on the same thread
+// and never cleared first (every byte used is read into it): a volume set
+// is read volume after volume, and filling a fresh megabyte with zeros for
+// each cost more than reading it.
+struct WindowMemory {
+  std::unique_ptr<char[]> bytes;
+  size_t capacity = 0;
+  char* take(size_t n) {
+    if (n > capacity) {
+      bytes.reset(new char[n]);
+      capacity = n;
+    }
+    return bytes.get();
+  }
+};
+thread_local WindowMemory t_window;
+
 struct Reader {
   int fd = -1;
   off_t size = 0;
-  std::string window;
+  const char* window = nullptr;
+  size_t window_size = 0;
   off_t window_at = 0;
 
   // n bytes at off into out; false past the end or on a read error.
   bool get(off_t off, size_t n, const unsigned char*& out) {
     if (off < 0 || off + static_cast<off_t>(n) > size) return false;
-    if (off < window_at || off + static_cast<off_t>(n) > window_at + static_cast<off_t>(window.size())) {
+    if (!window || off < window_at || off + static_cast<off_t>(n) > window_at + static_cast<off_t>(window_size)) {
       size_t want = n > kWindow ? n : kWindow;
       if (off + static_cast<off_t>(want) > size) want = static_cast<size_t>(size - off);
-      window.resize(want);
+      char* into = t_window.take(want);
+      window = nullptr;
       size_t got = 0;
       while (got < want) {
-        ssize_t r = pread(fd, window.data() + got, want - got, off + static_cast<off_t>(got));
+        ssize_t r = pread(fd, into + got, want - got, off + static_cast<off_t>(got));
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) return false;
         got += static_cast<size_t>(r);
       }
+      window = into;
+      window_size = want;
       window_at = off;
     }
-    out = reinterpret_cast<const unsigned char*>(window.data()) + (off - window_at);
+    out = reinterpret_cast<const unsigned char*>(window) + (off - window_at);
     return true;
   }
 };
